@@ -1,0 +1,45 @@
+// Env is the engine's view of the operating system's files: everything the
+// portable code reads or writes goes through it, so tests can run natively.
+#ifndef QX_BASE_ENV_H_
+#define QX_BASE_ENV_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A file opened for reading from start to end.
+class SequentialFile {
+ public:
+  virtual ~SequentialFile() = default;
+  // Reads up to n bytes into buf and sets *got (0 at the end of the file).
+  // Returns false on a read error.
+  virtual bool Read(size_t n, char* buf, size_t* got) = 0;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The platform's Env, alive for the whole process.
+  static Env* Default();
+
+  // The folder of the running program with its trailing separator ("\" on
+  // Windows); every file the program keeps beside itself is named from it.
+  virtual std::string ProgramFolder() = 0;
+
+  // Reads a whole file; others may read and write it meanwhile.
+  virtual bool ReadFileToString(const std::string& path, std::string* out) = 0;
+
+  // Opens a file for reading, letting others read it but not write it.
+  virtual std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) = 0;
+
+  // Writes a whole file through a temporary file beside it that is put in
+  // place only once complete, so a failure never loses the old contents.
+  virtual bool WriteFileAtomically(const std::string& path, std::string_view data) = 0;
+
+  virtual bool RemoveFile(const std::string& path) = 0;
+  virtual bool FileExists(const std::string& path) = 0;
+};
+
+#endif  // QX_BASE_ENV_H_

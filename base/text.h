@@ -1,0 +1,22 @@
+// Text helpers for the program's single-byte ANSI strings (Windows-1252):
+// upper-casing for every comparison with the database, and UTF-8 conversion.
+#ifndef QX_BASE_TEXT_H_
+#define QX_BASE_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+// Upper-cases in place: CharUpperBuffA on Windows (multi-byte aware), a
+// Windows-1252 table natively, which agrees with it on single-byte text.
+void UpperCaseInPlace(std::string* text);
+std::string UpperCase(std::string_view text);
+
+// Comparison without regard to letter case, by the same upper-casing.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+std::string Cp1252ToUtf8(std::string_view text);
+// False when the text is not valid UTF-8 or has a character outside
+// Windows-1252.
+bool Utf8ToCp1252(std::string_view text, std::string* out);
+
+#endif  // QX_BASE_TEXT_H_

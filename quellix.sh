@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Quellix Free: set-up, build, test and demo run on Debian 12 (as root).
+#   ./quellix.sh run      build and start the program on its demo prefix
+#   ./quellix.sh test     native tests, win32 tests under Wine, GUI tests under Xvfb
+#   ./quellix.sh build    build both configurations
+#   ./quellix.sh bench    build and run the benchmarks
+# QX_BUILD names the build folder (default: build).
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BUILD=${QX_BUILD:-$ROOT/build}
+case "$BUILD" in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
+JOBS=${QX_JOBS:-$(nproc)}
+source "$ROOT/tests/wine/testbed.sh"
+
+APT_PACKAGES="g++ cmake make python3 googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  mingw-w64-i686-dev libz-mingw-w64-dev wine wine32:i386 xvfb xauth x11-utils imagemagick
+  fonts-wine fonts-liberation file"
+
+deps() {
+  local missing=0
+  command -v i686-w64-mingw32-g++-posix >/dev/null || missing=1
+  command -v wine >/dev/null && command -v Xvfb >/dev/null && command -v cmake >/dev/null || missing=1
+  [ -d /usr/src/googletest ] && [ -f /usr/i686-w64-mingw32/lib/libz.a ] || missing=1
+  dpkg -s wine32:i386 >/dev/null 2>&1 || missing=1
+  command -v import >/dev/null && command -v python3 >/dev/null || missing=1
+  [ "$missing" = 0 ] && return 0
+  echo "quellix: installing build and test packages" >&2
+  dpkg --add-architecture i386
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $APT_PACKAGES
+}
+
+build_native() {
+  cmake -S "$ROOT" -B "$BUILD/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=ON >/dev/null
+  cmake --build "$BUILD/native" -j "$JOBS"
+}
+
+build_win32() {
+  cmake -S "$ROOT" -B "$BUILD/win32" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-i686-mingw.cmake" >/dev/null
+  cmake --build "$BUILD/win32" -j "$JOBS"
+}
+
+run_ctest() {  # folder label
+  local out rc=0
+  out=$(cd "$1" && ctest --output-on-failure -j1 2>&1) || rc=$?
+  printf '%s\n' "$out"
+  local line; line=$(printf '%s\n' "$out" | grep -E 'tests passed, [0-9]+ tests failed out of' | tail -1)
+  local total failed
+  total=$(printf '%s' "$line" | sed -E 's/.* out of ([0-9]+).*/\1/')
+  failed=$(printf '%s' "$line" | sed -E 's/.*tests passed, ([0-9]+) tests failed.*/\1/')
+  [ -n "$total" ] || { total=0; failed=1; }
+  PASSED=$((PASSED + total - failed)); FAILED=$((FAILED + failed))
+  [ "$rc" = 0 ] || [ "$failed" != 0 ] || FAILED=$((FAILED + 1))
+}
+
+cmd_test() {
+  deps
+  build_native
+  build_win32
+  testbed_start "$BUILD/win32"
+  trap testbed_stop EXIT
+  PASSED=0; FAILED=0
+  echo "== native tests"; run_ctest "$BUILD/native"
+  echo "== win32 and GUI tests under Wine"; run_ctest "$BUILD/win32"
+  testbed_stop; trap - EXIT
+  echo "quellix: $PASSED passed, $FAILED failed"
+  [ "$FAILED" = 0 ]
+}
+
+cmd_run() {
+  deps
+  build_win32
+  "$ROOT/packaging/demo.sh" "$BUILD/win32"
+}
+
+cmd_bench() {
+  deps
+  cmake -S "$ROOT" -B "$BUILD/bench-native" -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF >/dev/null
+  cmake --build "$BUILD/bench-native" -j "$JOBS"
+  build_win32
+  "$ROOT/bench/run.sh" "$BUILD/bench-native" "$BUILD/win32" "$@"
+}
+
+case "${1:-}" in
+  deps) deps ;;
+  build) deps; build_native; build_win32 ;;
+  test) cmd_test ;;
+  run) cmd_run ;;
+  bench) shift; cmd_bench "$@" ;;
+  *) echo "usage: $0 run|test|build|bench" >&2; exit 2 ;;
+esac

@@ -1,0 +1,29 @@
+# The Wine test bed: a private 32-bit prefix per build folder, one persistent
+# wineserver for the whole run and a private Xvfb display. Sourced by quellix.sh.
+
+testbed_env() {  # build folder
+  export WINEPREFIX="$1/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+}
+
+testbed_start() {  # build folder
+  testbed_env "$1"
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  TESTBED_XVFB=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "quellix: creating the Wine prefix $WINEPREFIX" >&2
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+  fi
+  wineserver -p >/dev/null 2>&1 || true
+}
+
+testbed_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "${TESTBED_XVFB:-}" ] && kill "$TESTBED_XVFB" 2>/dev/null || true
+  TESTBED_XVFB=
+}
