@@ -1,0 +1,59 @@
+// The six functions of the codec libraries: compress.dll (zlib) and
+// enc_dec.dll (Blowfish). Plain C exports, caller cleans the stack.
+//
+// Every function fills *out and *out_len with a block that the same library
+// allocated (release it with zFree or bfFree), and returns 0 on success. On
+// any failure it returns non-zero and the result is an empty block
+// (*out = nullptr, *out_len = 0); it never reads outside its input.
+//
+// Compressed format (zCompress): the input length as a 32-bit little-endian
+// count, then the zlib stream (RFC 1950) of the input. zDecompress refuses
+// blocks whose zlib stream is damaged, whose stated length is above
+// kCodecMaxBlock (512 MiB) or above what zlib could possibly inflate from the
+// given bytes, or whose stream does not give exactly the stated length.
+//
+// Enciphered format (bfEnc): Blowfish in CBC mode with an all-zero initial
+// vector, 64-bit blocks read big-endian. The input is padded PKCS#7-style: 1
+// to 8 bytes, each holding the number of padding bytes, so the output is the
+// input length rounded up to the next multiple of 8 (a whole block is added
+// when the input is a multiple of 8) and bfDec gives back the exact length.
+// The key is the bytes of the zero-terminated text, the first 56 of them when
+// longer (Blowfish's limit); an empty key is refused. bfDec refuses a length
+// that is not a non-zero multiple of 8 and a padding that does not check.
+#ifndef QX_DB_CODEC_CODEC_API_H_
+#define QX_DB_CODEC_CODEC_API_H_
+
+#include <cstdint>
+
+#if defined(_WIN32)
+#define QX_CODEC_CALL __cdecl
+#else
+#define QX_CODEC_CALL
+#endif
+
+// The largest block the codec hands out: room to spare in a 32-bit process.
+constexpr uint32_t kCodecMaxBlock = 512u * 1024u * 1024u;
+
+extern "C" {
+typedef int(QX_CODEC_CALL* ZCompressFn)(const void* in, uint32_t in_len, void** out,
+                                        uint32_t* out_len);
+typedef int(QX_CODEC_CALL* ZDecompressFn)(const void* in, uint32_t in_len, void** out,
+                                          uint32_t* out_len);
+typedef void(QX_CODEC_CALL* ZFreeFn)(void* block);
+typedef int(QX_CODEC_CALL* BfEncFn)(const char* key, const void* in, uint32_t in_len, void** out,
+                                    uint32_t* out_len);
+typedef int(QX_CODEC_CALL* BfDecFn)(const char* key, const void* in, uint32_t in_len, void** out,
+                                    uint32_t* out_len);
+typedef void(QX_CODEC_CALL* BfFreeFn)(void* block);
+
+int QX_CODEC_CALL zCompress(const void* in, uint32_t in_len, void** out, uint32_t* out_len);
+int QX_CODEC_CALL zDecompress(const void* in, uint32_t in_len, void** out, uint32_t* out_len);
+void QX_CODEC_CALL zFree(void* block);
+int QX_CODEC_CALL bfEnc(const char* key, const void* in, uint32_t in_len, void** out,
+                        uint32_t* out_len);
+int QX_CODEC_CALL bfDec(const char* key, const void* in, uint32_t in_len, void** out,
+                        uint32_t* out_len);
+void QX_CODEC_CALL bfFree(void* block);
+}
+
+#endif  // QX_DB_CODEC_CODEC_API_H_
