@@ -1,0 +1,117 @@
+// The folder variables of stored item paths ("%WinDir%", "%Common AppData%"):
+// the table of what each stands for on this machine, and the expansion rule.
+#ifndef QX_SCAN_PATH_VARIABLES_H_
+#define QX_SCAN_PATH_VARIABLES_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The 33 slots, in the order they are filled.
+enum PathSlot {
+  kSlotCommonAdminTools = 0,
+  kSlotCommonAppData,
+  kSlotCommonDesktop,
+  kSlotCommonDocuments,
+  kSlotCommonFavorites,
+  kSlotCommonPrograms,
+  kSlotCommonStartMenu,
+  kSlotCommonStartup,
+  kSlotCommonTemplates,
+  kSlotCommonPersonal,  // no source: always empty
+  kSlotAdminTools,
+  kSlotAppData,
+  kSlotCookies,
+  kSlotDesktop,
+  kSlotFavorites,
+  kSlotFonts,
+  kSlotHistory,
+  kSlotLocalAppData,
+  kSlotLocalSettings,
+  kSlotMyPictures,
+  kSlotNetHood,
+  kSlotPersonal,
+  kSlotPrintHood,  // no source: always empty
+  kSlotPrograms,
+  kSlotRecent,
+  kSlotSendTo,
+  kSlotStartMenu,
+  kSlotStartup,
+  kSlotTemplates,
+  kSlotCommonFiles,
+  kSlotProgramFiles,
+  kSlotWindows,
+  kSlotSystem,
+  kPathSlotCount  // 33
+};
+
+enum RegistryRoot { kLocalMachine, kCurrentUser };
+
+// Where the slots come from: a string value of a registry key, and the
+// Windows and system folders.
+class FolderSource {
+ public:
+  virtual ~FolderSource() = default;
+  // The value's bytes up to the first zero byte, type ignored and not
+  // environment-expanded. False when the key or the value is missing.
+  virtual bool ReadString(RegistryRoot root, const std::string& key, const std::string& value,
+                          std::string* out) = 0;
+  virtual std::string WindowsFolder() = 0;
+  virtual std::string SystemFolder() = 0;
+};
+
+// The platform's source: the registry and the system folders on Windows;
+// natively an empty FolderMap.
+std::unique_ptr<FolderSource> NewPlatformFolderSource();
+
+// A source answering from folders set by variable name, for platforms without
+// a registry and for tests: Set("WinDir", "C:\\Windows") makes the Windows
+// folder C:\Windows, Set("AppData", ...) the HKCU Shell Folders value AppData.
+class FolderMap : public FolderSource {
+ public:
+  // name: a variable name without percent signs, any letter case
+  // ("WinDir", "Common AppData"). False for an unknown name.
+  bool Set(std::string_view name, const std::string& folder);
+  // "NAME=PATH"; false (with a reason) when malformed or NAME is unknown.
+  bool SetPair(std::string_view pair, std::string* error);
+
+  bool ReadString(RegistryRoot root, const std::string& key, const std::string& value,
+                  std::string* out) override;
+  std::string WindowsFolder() override;
+  std::string SystemFolder() override;
+
+ private:
+  std::string slots_[kPathSlotCount];
+  bool set_[kPathSlotCount] = {};
+};
+
+// Slot of a variable name without percent signs, any letter case; -1 when
+// unknown.
+int PathSlotOfVariable(std::string_view name);
+
+class PathVariableTable {
+ public:
+  PathVariableTable();
+
+  // Fills every slot from the source, in slot order; what the source lacks
+  // stays empty.
+  void Fill(FolderSource* source);
+
+  const std::string& Slot(PathSlot slot) const { return slots_[slot]; }
+  void SetSlot(PathSlot slot, std::string folder);
+  // By variable name without percent signs ("WinDir"); false when unknown.
+  bool SetSlotByVariable(std::string_view name, std::string folder);
+  void ClearSlots();
+
+  // Upper-cases the path, then, when its second character is a group letter,
+  // replaces every occurrence of the group's first variable that occurs by its
+  // upper-case folder (an empty slot removes the variable). Returns whether a
+  // replacement was made.
+  bool Expand(std::string* path) const;
+
+ private:
+  std::string slots_[kPathSlotCount];
+  std::string upper_[kPathSlotCount];  // upper-cased slots, for Expand
+};
+
+#endif  // QX_SCAN_PATH_VARIABLES_H_
