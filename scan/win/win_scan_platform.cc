@@ -1,0 +1,142 @@
+// The Windows scan platform: the registry, FindFirstFileA, the Toolhelp
+// snapshot with psapi.dll, the shell's special folders and GetVersionExA.
+#include <windows.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include "scan/directory_source.h"
+#include "scan/process_source.h"
+#include "scan/scan_platform.h"
+#include "scan/win/win_registry_source.h"
+
+namespace {
+
+int PlatformId() {
+  OSVERSIONINFOA info = {};
+  info.dwOSVersionInfoSize = sizeof(info);
+  if (!GetVersionExA(&info)) return 0;
+  return static_cast<int>(info.dwPlatformId);
+}
+
+class WinDirectorySource : public DirectorySource {
+ public:
+  bool List(const std::string& folder, std::vector<DirEntry>* entries) override {
+    entries->clear();
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*.*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    do {
+      DirEntry entry;
+      entry.name = data.cFileName;
+      entry.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      entry.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+      entries->push_back(std::move(entry));
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return true;
+  }
+
+  bool FileSize(const std::string& path, uint64_t* size) override {
+    *size = 0;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(path.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    *size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+  }
+};
+
+// psapi.dll is loaded by name when the source is built; without it the
+// executable paths of the NT family are unknown.
+class WinProcessSource : public ProcessSource {
+ public:
+  WinProcessSource() {
+    psapi_ = LoadLibraryA("psapi.dll");
+    if (psapi_ != nullptr)
+      module_file_name_ = reinterpret_cast<ModuleFileNameFn>(
+          reinterpret_cast<void*>(GetProcAddress(psapi_, "GetModuleFileNameExA")));
+  }
+  ~WinProcessSource() override {
+    if (psapi_ != nullptr) FreeLibrary(psapi_);
+  }
+
+  int Family() override { return PlatformId(); }
+
+  bool Snapshot(std::vector<ProcessEntry>* processes) override {
+    processes->clear();
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    bool nt = Family() == kPlatformNt;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32First(snapshot, &entry); more;
+         more = Process32Next(snapshot, &entry)) {
+      ProcessEntry process;
+      process.exeFile = entry.szExeFile;
+      HANDLE handle = OpenProcess(0x1F0FFF /* PROCESS_ALL_ACCESS */, FALSE, entry.th32ProcessID);
+      if (handle != nullptr) {
+        process.opened = true;
+        if (!nt) {
+          process.fullPath = process.exeFile;
+        } else if (module_file_name_ != nullptr) {
+          char path[MAX_PATH] = {};
+          module_file_name_(handle, nullptr, path, MAX_PATH);
+          process.fullPath = path;
+        }
+        CloseHandle(handle);
+      }
+      processes->push_back(std::move(process));
+      entry.dwSize = sizeof(entry);
+    }
+    CloseHandle(snapshot);
+    return true;
+  }
+
+ private:
+  using ModuleFileNameFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
+  HMODULE psapi_ = nullptr;
+  ModuleFileNameFn module_file_name_ = nullptr;
+};
+
+class WinScanPlatform : public ScanPlatform {
+ public:
+  RegistrySource* Registry() override { return &registry_; }
+  DirectorySource* Directories() override { return &directories_; }
+  ProcessSource* Processes() override { return &processes_; }
+
+  bool WindowsFolder(std::string* folder) override {
+    char buffer[1024];
+    UINT n = GetWindowsDirectoryA(buffer, sizeof(buffer));
+    if (n == 0 || n >= sizeof(buffer)) return false;
+    folder->assign(buffer, n);
+    return true;
+  }
+
+  bool SpecialFolder(int csidl, std::string* folder) override {
+    char buffer[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, buffer, csidl, FALSE)) return false;
+    *folder = buffer;
+    return true;
+  }
+
+  uint32_t LogicalDrives() override { return GetLogicalDrives(); }
+
+  int DriveType(char letter) override {
+    char root[] = {letter, ':', '\\', 0};
+    return static_cast<int>(GetDriveTypeA(root));
+  }
+
+  int Family() override { return PlatformId(); }
+
+ private:
+  WinRegistrySource registry_;
+  WinDirectorySource directories_;
+  WinProcessSource processes_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScanPlatform> NewPlatformScanPlatform(const PathVariableTable&) {
+  return std::make_unique<WinScanPlatform>();
+}

@@ -1,0 +1,477 @@
+// The scan driver over a real folder tree: counting and order of the folder
+// walk, the size limit, MD5 and heuristic matches, confirmation of withheld
+// findings, the process scan and stopping at each stage.
+#include "scan/scan_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "scan/md5.h"
+#include "scan/scan_options.h"
+#include "tests/engine/scan_test_util.h"
+#include "vault/ignore_list.h"
+
+namespace {
+
+using scantest::DbBuilder;
+using scantest::Describe;
+using scantest::ScratchFolder;
+using scantest::TestPlatform;
+using Strings = std::vector<std::string>;
+
+class RecordingHook : public ScanReportHook {
+ public:
+  void ReportWithheld(const ReportSet& withheld) override {
+    ++calls;
+    items.clear();
+    for (const auto& entry : withheld) items.push_back(entry.second);
+  }
+  int calls = 0;
+  FoundList items;
+};
+
+class ScanDriverTest : public ::testing::Test {
+ protected:
+  ScanDriverTest() : db_(&folders_), platform_(db_.PathVariables()) {}
+  ~ScanDriverTest() override {
+    SetHeuristicLevelSetting(0);
+    options_.Clear();
+  }
+
+  void Load() { ASSERT_TRUE(builder_.Load(&db_)) << db_.LastError(); }
+
+  const ThreatRecord* ThreatNamed(const std::string& name) {
+    for (const auto& t : db_.Threats()) {
+      if (t->name == name) return t.get();
+    }
+    return nullptr;
+  }
+
+  void Ignore(const std::string& path) {
+    ThreatRecord any;
+    ignore_.insert(MakeIgnoreEntry(path, kKindFile, any));
+  }
+
+  // Runs a whole scan; the status and the withheld findings stay for checks.
+  void Scan(int heuristic_level = 0) {
+    SetHeuristicLevelSetting(heuristic_level);
+    found_.clear();
+    ScanSetup setup;
+    setup.database = &db_;
+    setup.ignoreList = &ignore_;
+    setup.options = &options_;
+    setup.platform = &platform_;
+    setup.env = Env::Default();
+    setup.found = &found_;
+    setup.reportHook = &hook_;
+    setup.pauses = false;
+    driver_ = std::make_unique<ScanDriver>(setup);
+    if (stop_before_run_) driver_->RequestStop();
+    driver_->Run();
+    driver_->CopyStatus(&status_);
+  }
+
+  FolderMap folders_;
+  CThreatDatabase db_;
+  DbBuilder builder_;
+  ScratchFolder dir_;
+  TestPlatform platform_;
+  CIgnoreList ignore_;
+  ScanOptions options_;
+  FoundList found_;
+  RecordingHook hook_;
+  std::unique_ptr<ScanDriver> driver_;
+  ScanStatus status_;
+  bool stop_before_run_ = false;
+};
+
+TEST_F(ScanDriverTest, FolderWalkCountsEveryEntryAndReportsInWalkOrder) {
+  int bad = builder_.Threat("Bad");
+  builder_.Item(kSectionC, "BadFolder", bad);
+  builder_.Item(kSectionB, "evil.exe", bad);
+  builder_.Item(kSectionB, "x.dll", bad);
+  builder_.Checksum(kSectionB, Md5::HexOf("known payload"), bad);
+  Load();
+  dir_.Folder("tree\\BadFolder");
+  dir_.Folder("tree\\sub");
+  dir_.File("tree\\a.txt", "clean");
+  dir_.File("tree\\BadFolder\\evil.exe", "x");
+  dir_.File("tree\\sub\\renamed.bin", "known payload");
+  dir_.File("tree\\sub\\x.DLL", "y");
+  std::string tree = dir_.Path("tree");
+  options_.folders = {tree};
+
+  Scan();
+
+  EXPECT_EQ(Describe(found_), (Strings{
+      "5 Bad " + tree + "\\BadFolder",
+      "4 Bad " + tree + "\\BadFolder\\evil.exe",
+      "4 Bad " + tree + "\\sub\\renamed.bin",  // by its MD5 text alone
+      "4 Bad " + tree + "\\sub\\x.DLL",
+      "1 Bad " + tree + "\\sub\\x.DLL",  // a DLL is also an object/DLL
+  }));
+  // Three folders' entries, each with its "." and "..".
+  EXPECT_EQ(status_.totalScanned, 5 + 3 + 4);
+  EXPECT_EQ(status_.foldersProcessed, 2);
+  EXPECT_EQ(status_.filesProcessed, 4);
+  EXPECT_EQ(status_.totalFound, 5);
+  EXPECT_EQ(status_.foldersInfected, 1);
+  EXPECT_EQ(status_.filesInfected, 4);  // the DLL counts twice
+  EXPECT_EQ(status_.totalIgnored, 0);
+  EXPECT_EQ(status_.keysProcessed + status_.cookiesProcessed + status_.processesProcessed, 0);
+  EXPECT_EQ(status_.state, kScanFinished);
+  EXPECT_EQ(status_.currentItem, tree + "\\sub\\x.DLL");
+  EXPECT_EQ(hook_.calls, 1);
+  EXPECT_TRUE(hook_.items.empty());
+}
+
+TEST_F(ScanDriverTest, SizeLimitComesBeforeTheIgnoreList) {
+  int bad = builder_.Threat("Bad");
+  for (const char* name : {"exact.bin", "over.bin", "ignored_exact.bin", "ignored_over.bin"})
+    builder_.Item(kSectionB, name, bad);
+  Load();
+  struct {
+    const char* name;
+    uint64_t size;
+    bool ignored;
+  } files[] = {
+      {"exact.bin", 3000000, false},
+      {"over.bin", 3000001, false},
+      {"ignored_exact.bin", 3000000, true},
+      {"ignored_over.bin", 3000001, true},
+  };
+  dir_.Folder("big");
+  for (const auto& f : files) {
+    dir_.SizedFile(std::string("big\\") + f.name, f.size);
+    if (f.ignored) Ignore(dir_.Path(std::string("big\\") + f.name));
+  }
+  options_.folders = {dir_.Path("big")};
+
+  Scan();
+
+  EXPECT_EQ(Describe(found_), (Strings{"4 Bad " + dir_.Path("big\\exact.bin")}));
+  EXPECT_EQ(status_.filesProcessed, 4);
+  EXPECT_EQ(status_.totalIgnored, 1);  // the file over the limit is not counted as ignored
+}
+
+TEST_F(ScanDriverTest, IgnoredFolderIsCountedAndStillWalked) {
+  int bad = builder_.Threat("Bad");
+  builder_.Item(kSectionC, "BadFolder", bad);
+  builder_.Item(kSectionB, "evil.exe", bad);
+  Load();
+  dir_.Folder("t\\BadFolder");
+  dir_.File("t\\BadFolder\\evil.exe", "x");
+  Ignore(dir_.Path("t\\BadFolder"));
+  // The list compares the exact bytes' CRC: another letter case is not ignored.
+  Ignore(dir_.Path("t\\BadFolder\\EVIL.EXE"));
+  options_.folders = {dir_.Path("t")};
+
+  Scan();
+
+  EXPECT_EQ(Describe(found_), (Strings{"4 Bad " + dir_.Path("t\\BadFolder\\evil.exe")}));
+  EXPECT_EQ(status_.totalIgnored, 1);
+}
+
+TEST_F(ScanDriverTest, HeuristicOnlyWhenTheLevelIsNotZero) {
+  int known = builder_.Threat("Known");
+  builder_.Item(kSectionB, "777.exe", known);
+  Load();
+  dir_.Folder("h");
+  for (const char* name : {"12345.exe", "777.exe", "{Possible Trojan}", "1a.exe", "12345.txt"})
+    dir_.File(std::string("h\\") + name, "z");
+  options_.folders = {dir_.Path("h")};
+  std::string h = dir_.Path("h");
+
+  Scan(0);
+  // Off: not even the file named like the heuristic key is reported with
+  // the heuristic threat.
+  EXPECT_EQ(Describe(found_), (Strings{"4 Known " + h + "\\777.exe"}));
+
+  Scan(1);
+  EXPECT_EQ(Describe(found_), (Strings{
+      "4 Possible Trojan " + h + "\\12345.exe",
+      "4 Known " + h + "\\777.exe",  // a database match wins over the heuristic
+      "4 Possible Trojan " + h + "\\{Possible Trojan}",
+  }));
+}
+
+TEST_F(ScanDriverTest, WithheldFindingsFollowTheConfirmingFileInTheirOrder) {
+  int stubborn = builder_.Threat("Stubborn", 1);  // never confirmed
+  int sneaky = builder_.Threat("Sneaky", 1);
+  int another = builder_.Threat("Another", 1);  // never confirmed
+  builder_.Item(kSectionE, "Software\\Sneaky\\Loader", sneaky);
+  builder_.Item(kSectionE, "Software\\Another", another);
+  builder_.Item(kSectionC, "SneakyData", sneaky);
+  builder_.Item(kSectionB, "SneakyData\\notes.txt", sneaky);
+  builder_.Item(kSectionB, "sneaky.EXE", sneaky);
+  builder_.Item(kSectionB, "zlate.txt", sneaky);
+  builder_.Item(kSectionC, "StubbornFolder", stubborn);
+  Load();
+  platform_.registry.SetValue("HKEY_CURRENT_USER\\Software\\Sneaky", "Loader", "x");
+  platform_.registry.AddKey("HKEY_CURRENT_USER\\Software\\Another");
+  RegKey user = 0;
+  ASSERT_TRUE(platform_.registry.Root("HKEY_CURRENT_USER", &user));
+  options_.registryRoots.push_back({"HKEY_CURRENT_USER", user, false});
+  dir_.Folder("w\\SneakyData");
+  dir_.Folder("w\\StubbornFolder");
+  dir_.File("w\\SneakyData\\notes.txt", "1");
+  dir_.File("w\\SneakyData\\sneaky.EXE", "2");
+  dir_.File("w\\SneakyData\\zlate.txt", "3");
+  options_.folders = {dir_.Path("w")};
+  std::string w = dir_.Path("w");
+
+  Scan();
+
+  EXPECT_EQ(Describe(found_), (Strings{
+      "4 Sneaky " + w + "\\SneakyData\\sneaky.EXE",
+      "2 Sneaky HKEY_CURRENT_USER\\SOFTWARE\\SNEAKY\\Loader",
+      "5 Sneaky " + w + "\\SneakyData",
+      "4 Sneaky " + w + "\\SneakyData\\notes.txt",
+      "4 Sneaky " + w + "\\SneakyData\\zlate.txt",  // confirmed by now: listed at once
+  }));
+  EXPECT_EQ(status_.totalFound, 5);
+  EXPECT_EQ(status_.keysInfected, 1);
+  // Never confirmed: withheld, uncounted, handed to the report by threat
+  // (the database's order, not the order found).
+  ASSERT_EQ(hook_.calls, 1);
+  EXPECT_EQ(Describe(hook_.items), (Strings{
+      "5 Stubborn " + w + "\\StubbornFolder",
+      "3 Another HKEY_CURRENT_USER\\SOFTWARE\\ANOTHER",
+  }));
+  EXPECT_EQ(driver_->report_set().size(), 2u);
+}
+
+TEST_F(ScanDriverTest, ConfirmingExtensionsAndKinds) {
+  struct {
+    const char* file;
+    bool confirms;
+  } cases[] = {{"a.exe", true}, {"a.Dll", true}, {"a.OCX", true}, {"a.com", true},
+               {"a.scr", false}, {"exe", false}, {"a.exe.txt", false}};
+  for (const auto& c : cases) {
+    FolderMap folders;
+    CThreatDatabase db(&folders);
+    DbBuilder b;
+    int t = b.Threat("T", 1);
+    ASSERT_TRUE(b.Load(&db));
+    const ThreatRecord* threat = db.Threats()[t + 1].get();
+    FoundList found;
+    ScanOptions options;
+    ScanSetup setup;
+    setup.database = &db;
+    setup.options = &options;
+    setup.found = &found;
+    setup.pauses = false;
+    ScanDriver driver(setup);
+    driver.Report(kKindRegistryKey, "HKEY_CURRENT_USER\\K", threat);
+    driver.Report(kKindFile, std::string("C:\\") + c.file, threat);
+    size_t listed = c.confirms ? 2 + (c.file == std::string("a.Dll")) : 0;
+    EXPECT_EQ(found.size(), listed) << c.file;
+    // Once confirmed, anything of the threat is listed; a folder named like
+    // an executable never confirms.
+    driver.Report(kKindFolder, "C:\\x.exe", threat);
+    EXPECT_EQ(found.size(), c.confirms ? listed + 1 : 0u) << c.file;
+  }
+}
+
+TEST_F(ScanDriverTest, ProcessesConfirmTheirThreatAndIgnoreTheIgnoreList) {
+  int proc = builder_.Threat("Proc", 1);
+  int by_md5 = builder_.Threat("ByMd5");
+  builder_.Item(kSectionB, "proc.exe", proc);
+  builder_.Item(kSectionE, "Software\\Procco", proc);
+  builder_.Checksum(kSectionB, Md5::HexOf("renamed tool"), by_md5);
+  Load();
+  dir_.Folder("bin");
+  dir_.File("bin\\proc.exe", "p");
+  dir_.File("bin\\other.exe", "renamed tool");
+  Ignore(dir_.Path("bin\\proc.exe"));
+  Ignore("proc.exe");
+  platform_.processes = {
+      {"system", "", false},  // could not be opened: counted only
+      {"proc.exe", dir_.Path("bin\\proc.exe"), true},
+      {"other.exe", dir_.Path("bin\\other.exe"), true},
+      {"nopath.exe", "", true},  // no psapi.dll: not looked up
+  };
+  platform_.registry.AddKey("HKEY_CURRENT_USER\\Software\\Procco");
+  RegKey user = 0;
+  ASSERT_TRUE(platform_.registry.Root("HKEY_CURRENT_USER", &user));
+  options_.registryRoots.push_back({"HKEY_CURRENT_USER", user, false});
+  options_.scanMemory = true;
+
+  Scan();
+
+  EXPECT_EQ(Describe(found_), (Strings{
+      "0 Proc proc.exe",  // by its snapshot name
+      "0 ByMd5 other.exe",
+      "3 Proc HKEY_CURRENT_USER\\SOFTWARE\\PROCCO",  // confirmed by the process
+  }));
+  EXPECT_EQ(status_.processesProcessed, 4);
+  EXPECT_EQ(status_.processesInfected, 2);
+  EXPECT_EQ(status_.totalIgnored, 0);
+  EXPECT_TRUE(hook_.items.empty());
+}
+
+TEST_F(ScanDriverTest, Win9xProcessesUseTheSnapshotPath) {
+  int proc = builder_.Threat("Proc");
+  builder_.Item(kSectionB, "proc.exe", proc);
+  Load();
+  dir_.File("proc.exe", "p");
+  platform_.family = kPlatformWin9x;
+  platform_.processes = {{dir_.Path("proc.exe"), "", true}};
+  options_.scanMemory = true;
+  Scan();
+  EXPECT_EQ(Describe(found_), (Strings{"0 Proc " + dir_.Path("proc.exe")}));
+}
+
+// A directory source that sets the stop request once a given folder has
+// been listed.
+class StoppingDirectories : public DirectorySource {
+ public:
+  StoppingDirectories(DirectorySource* real, std::string folder, ScanDriver** driver)
+      : real_(real), folder_(std::move(folder)), driver_(driver) {}
+  bool List(const std::string& folder, std::vector<DirEntry>* entries) override {
+    bool ok = real_->List(folder, entries);
+    if (folder == folder_) (*driver_)->RequestStop();
+    return ok;
+  }
+  bool FileSize(const std::string& path, uint64_t* size) override {
+    return real_->FileSize(path, size);
+  }
+
+ private:
+  DirectorySource* real_;
+  std::string folder_;
+  ScanDriver** driver_;
+};
+
+// An Env that sets the stop request when a given file is opened (for its
+// MD5 text).
+class StoppingEnv : public Env {
+ public:
+  StoppingEnv(std::string path, ScanDriver** driver) : path_(std::move(path)), driver_(driver) {}
+  std::string ProgramFolder() override { return real_->ProgramFolder(); }
+  bool ReadFileToString(const std::string& path, std::string* out) override {
+    return real_->ReadFileToString(path, out);
+  }
+  std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
+    if (path == path_) (*driver_)->RequestStop();
+    return real_->OpenSequential(path);
+  }
+  bool WriteFileAtomically(const std::string& path, std::string_view data) override {
+    return real_->WriteFileAtomically(path, data);
+  }
+  bool RemoveFile(const std::string& path) override { return real_->RemoveFile(path); }
+  bool FileExists(const std::string& path) override { return real_->FileExists(path); }
+
+ private:
+  Env* real_ = Env::Default();
+  std::string path_;
+  ScanDriver** driver_;
+};
+
+// A registry that sets the stop request when a value of a given key is
+// enumerated.
+class StoppingRegistry : public MemoryRegistry {
+ public:
+  explicit StoppingRegistry(ScanDriver** driver) : driver_(driver) {}
+  bool EnumValue(RegKey key, uint32_t index, std::string* name) override {
+    bool ok = MemoryRegistry::EnumValue(key, index, name);
+    if (ok && *name == "StopHere") (*driver_)->RequestStop();
+    return ok;
+  }
+
+ private:
+  ScanDriver** driver_;
+};
+
+TEST_F(ScanDriverTest, StopAtEachStage) {
+  int bad = builder_.Threat("Bad", 1);
+  builder_.Item(kSectionC, "BadFolder", bad);
+  builder_.Item(kSectionE, "After", bad);
+  Load();
+  dir_.Folder("s\\BadFolder");
+  dir_.Folder("s\\later");
+  dir_.File("s\\later\\f.txt", "f");
+
+  dir_.File("a.exe", "a");
+  enum Stage { kBeforeRun, kSnapshot, kProcesses, kRegistry, kFolders };
+  struct {
+    const char* name;
+    Stage stage;
+    int processes, keys, scanned, folders;
+  } cases[] = {
+      // Nothing is examined once the stop request is set before the run.
+      {"before the run", kBeforeRun, 0, 0, 0, 0},
+      // The process scan tests once, after the snapshot and before the
+      // first process ...
+      {"snapshot", kSnapshot, 0, 0, 0, 0},
+      // ... so a request during the first process lets all three be
+      // counted; then nothing else is examined.
+      {"processes", kProcesses, 3, 0, 0, 0},
+      // Key Q, its sub-tree Q\Sub, then the value that set the request;
+      // not the value after it, and no folder.
+      {"registry", kRegistry, 3, 3, 3, 0},
+      // All four registry names; in s: ".", "..", BadFolder with its two
+      // dot entries, later; the listing of later was taken but none of its
+      // entries is examined.
+      {"folders", kFolders, 3, 4, 4 + 6, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanDriver* current = nullptr;
+    StoppingRegistry registry(&current);
+    registry.AddKey("HKEY_CURRENT_USER\\Software\\Q\\Sub");
+    registry.SetValue("HKEY_CURRENT_USER\\Software\\Q",
+                      c.stage == kRegistry ? "StopHere" : "Before", "1");
+    registry.SetValue("HKEY_CURRENT_USER\\Software\\Q", "After", "1");
+    std::unique_ptr<ScanPlatform> real = NewPlatformScanPlatform(db_.PathVariables());
+    StoppingDirectories directories(real->Directories(),
+                                    c.stage == kFolders ? dir_.Path("s\\later") : "-", &current);
+    platform_.registry_override = &registry;
+    platform_.directories_override = &directories;
+    platform_.processes = {
+        {"a.exe", dir_.Path("a.exe"), true}, {"b.exe", "", true}, {"c.exe", "", false}};
+    platform_.on_snapshot = [&] {
+      if (c.stage == kSnapshot) current->RequestStop();
+    };
+    StoppingEnv env(c.stage == kProcesses ? dir_.Path("a.exe") : "-", &current);
+    RegKey root = 0;
+    bool owned = false;
+    ASSERT_TRUE(OpenRegistryPath(&registry, "HKEY_CURRENT_USER\\Software\\Q", &root, &owned));
+    options_.Clear();
+    options_.scanMemory = true;
+    options_.scanCookies = true;
+    options_.registryRoots.push_back({"HKEY_CURRENT_USER\\Software\\Q", root, false});
+    options_.folders = {dir_.Path("s")};
+    hook_.calls = 0;
+    found_.clear();
+    ScanSetup setup;
+    setup.database = &db_;
+    setup.ignoreList = &ignore_;
+    setup.options = &options_;
+    setup.platform = &platform_;
+    setup.env = &env;
+    setup.found = &found_;
+    setup.reportHook = &hook_;
+    setup.pauses = false;
+    ScanDriver driver(setup);
+    current = &driver;
+    if (c.stage == kBeforeRun) driver.RequestStop();
+
+    driver.Run();
+    driver.CopyStatus(&status_);
+    registry.Close(root);
+
+    EXPECT_EQ(status_.state, kScanFinished);
+    EXPECT_EQ(hook_.calls, 0);  // a stopped scan runs no end-of-scan report
+    EXPECT_EQ(status_.processesProcessed, c.processes);
+    EXPECT_EQ(status_.keysProcessed, c.keys);
+    EXPECT_EQ(status_.cookiesProcessed, 0);
+    EXPECT_EQ(status_.totalScanned, c.scanned);
+    EXPECT_EQ(status_.foldersProcessed, c.folders);
+    EXPECT_EQ(registry.OpenKeys(), 0);  // every key the walk opened is closed
+    platform_.registry_override = nullptr;
+    platform_.directories_override = nullptr;
+    platform_.on_snapshot = nullptr;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// Helpers of the scan engine tests: a threat database built from a payload,
+// a scratch folder with Windows paths (a mapped drive natively, the temporary
+// folder under Windows) and a platform whose registry and process list are
+// stand-ins.
+#ifndef QX_TESTS_ENGINE_SCAN_TEST_UTIL_H_
+#define QX_TESTS_ENGINE_SCAN_TEST_UTIL_H_
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "base/posix/drive_map.h"
+#endif
+
+#include "base/crc32.h"
+#include "base/env.h"
+#include "base/text.h"
+#include "db/item_kind.h"
+#include "db/item_index.h"
+#include "db/payload_writer.h"
+#include "db/threat_database.h"
+#include "scan/directory_source.h"
+#include "scan/found_item.h"
+#include "scan/memory_registry.h"
+#include "scan/process_source.h"
+#include "scan/scan_platform.h"
+
+namespace scantest {
+
+// A payload under construction; record numbers count from 0.
+class DbBuilder {
+ public:
+  int Threat(const std::string& name, int confirm = 0) {
+    ThreatRecord t;
+    t.name = name;
+    t.confirm = confirm;
+    payload_.threats.push_back(t);
+    return static_cast<int>(payload_.threats.size()) - 1;
+  }
+  // An item found by path: hashed by its upper-case last component.
+  void Item(PayloadSection section, const std::string& path, int record,
+            const std::string& checksum = "") {
+    std::string upper = UpperCase(path);
+    payload_.sections[section].items.push_back(
+        {Crc32(LastComponent(upper)), static_cast<uint32_t>(record), checksum, path});
+  }
+  // A cookie label: hashed as a whole.
+  void Label(const std::string& label, int record) {
+    payload_.sections[kSectionD].items.push_back(
+        {Crc32(UpperCase(label)), static_cast<uint32_t>(record), "", label});
+  }
+  void Checksum(PayloadSection section, const std::string& md5, int record) {
+    payload_.sections[section].checksums.push_back({md5, static_cast<uint32_t>(record)});
+  }
+  bool Load(CThreatDatabase* db) const { return db->LoadPayload(WritePayload(payload_)) == 1; }
+
+ private:
+  Payload payload_;
+};
+
+// A scratch folder named by a Windows path, removed at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+#ifdef _WIN32
+    std::string temp = std::filesystem::temp_directory_path().string();
+    while (!temp.empty() && (temp.back() == '\\' || temp.back() == '/')) temp.pop_back();
+    for (int i = 0;; ++i) {
+      root_ = temp + "\\qxscan" + std::to_string(i);
+      std::error_code ec;
+      if (std::filesystem::create_directory(root_, ec)) break;
+    }
+    host_root_ = root_;
+#else
+    char pattern[] = "/tmp/qxscanXXXXXX";
+    host_root_ = mkdtemp(pattern);
+    ProcessDriveMap().Add('Q', host_root_);
+    root_ = "Q:";
+#endif
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(host_root_, ec);
+  }
+
+  // "Q:" natively, "C:\...\qxscan0" under Windows.
+  const std::string& root() const { return root_; }
+  std::string Path(const std::string& relative) const { return root_ + "\\" + relative; }
+
+  std::string Host(const std::string& relative) const {
+    std::string host = relative;
+#ifndef _WIN32
+    for (char& c : host) {
+      if (c == '\\') c = '/';
+    }
+    return host_root_ + "/" + host;
+#else
+    return host_root_ + "\\" + host;
+#endif
+  }
+  void Folder(const std::string& relative) const {
+    std::filesystem::create_directories(Host(relative));
+  }
+  void File(const std::string& relative, const std::string& content) const {
+    std::ofstream out(Host(relative), std::ios::binary);
+    out << content;
+  }
+  void SizedFile(const std::string& relative, uint64_t size) const {
+    File(relative, "");
+    std::filesystem::resize_file(Host(relative), size);
+  }
+
+ private:
+  std::string root_;
+  std::string host_root_;
+};
+
+// The platform's real directory source; a MemoryRegistry and a listed
+// process snapshot stand in for the registry and the process list, which the
+// native platform does not have and a test cannot plant under Windows.
+class TestPlatform : public ScanPlatform, public ProcessSource {
+ public:
+  explicit TestPlatform(const PathVariableTable& folders)
+      : real_(NewPlatformScanPlatform(folders)) {}
+
+  RegistrySource* Registry() override { return registry_override ? registry_override : &registry; }
+  DirectorySource* Directories() override {
+    return directories_override ? directories_override : real_->Directories();
+  }
+  ProcessSource* Processes() override { return this; }
+
+  bool WindowsFolder(std::string* folder) override {
+    *folder = windows_folder;
+    return !folder->empty();
+  }
+  bool SpecialFolder(int csidl, std::string* folder) override { return false; }
+  uint32_t LogicalDrives() override { return 0; }
+  int DriveType(char) override { return 0; }
+
+  int Family() override { return family; }
+  bool Snapshot(std::vector<ProcessEntry>* list) override {
+    if (on_snapshot) on_snapshot();
+    *list = processes;
+    return true;
+  }
+
+  MemoryRegistry registry;
+  RegistrySource* registry_override = nullptr;
+  DirectorySource* directories_override = nullptr;
+  std::string windows_folder;
+  int family = kPlatformNt;
+  std::vector<ProcessEntry> processes;
+  std::function<void()> on_snapshot;
+
+ private:
+  std::unique_ptr<ScanPlatform> real_;
+};
+
+// "kind threat path" per finding, for compact comparisons.
+inline std::vector<std::string> Describe(const FoundList& found) {
+  std::vector<std::string> out;
+  for (const FoundItem& f : found)
+    out.push_back(std::to_string(f.kind) + " " + (f.threat ? f.threat->name : "?") + " " + f.path);
+  return out;
+}
+
+}  // namespace scantest
+
+#endif  // QX_TESTS_ENGINE_SCAN_TEST_UTIL_H_
