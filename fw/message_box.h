@@ -9,6 +9,7 @@
 
 // Shows a message box (MessageBoxA) unless a handler is installed; then the
 // handler's answer (IDOK, IDYES, ...) is returned and nothing is shown.
+// A null caption stands for the application's title.
 int QxMessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 using MessageBoxHandler = std::function<int(HWND owner, const char* text, const char* caption, UINT type)>;
