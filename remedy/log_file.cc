@@ -1,0 +1,42 @@
+#include "remedy/log_file.h"
+
+#include "base/env.h"
+#include "db/item_kind.h"
+#include "remedy/unique_name.h"
+
+const char kFoundLogFolder[] = "Log\\Found\\";
+const char kRemoveLogFolder[] = "Log\\Remove\\";
+
+std::string LogFolderPath(const char* log_folder) {
+  return Env::Default()->ProgramFolder() + log_folder;
+}
+
+bool CLogFile::Open(const std::string& folder) {
+  Close();
+  std::string uuid = NewUuidText();
+  if (uuid.empty()) return false;
+  path_ = folder + uuid + ".log";
+  // "wb": the bytes go out exactly as given, CR LF included.
+  file_ = std::fopen(path_.c_str(), "wb");
+  return file_ != nullptr;
+}
+
+bool CLogFile::Write(const char* data, size_t length) {
+  if (file_ == nullptr) return false;
+  if (length > 0 && std::fwrite(data, 1, length, file_) != length) return false;
+  return std::fflush(file_) == 0;
+}
+
+void CLogFile::Close() {
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  file_ = nullptr;
+}
+
+std::string ScanLogEntry(const std::string& threat_name, int kind, const std::string& path) {
+  return threat_name + "\r\n\t" + ItemKindName(kind) + "\r\n\t" + path + "\r\n";
+}
+
+std::string RemovalLogLine(const std::string& path, int kind) {
+  return path + "=" + ItemKindName(kind) + "\r\n";
+}

@@ -1,0 +1,51 @@
+// CLogFile writes one scan or removal log: a new file with a fresh UUID name
+// in a log folder below the program folder, written as the bytes are given.
+#ifndef QX_REMEDY_LOG_FILE_H_
+#define QX_REMEDY_LOG_FILE_H_
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// The log folders below the program folder. They come with the installation:
+// the program never creates them, and a missing one means no log.
+extern const char kFoundLogFolder[];   // "Log\Found\"
+extern const char kRemoveLogFolder[];  // "Log\Remove\"
+
+// The program folder joined with one of the folders above.
+std::string LogFolderPath(const char* log_folder);
+
+class CLogFile {
+ public:
+  CLogFile() = default;
+  CLogFile(const CLogFile&) = delete;
+  CLogFile& operator=(const CLogFile&) = delete;
+  ~CLogFile() { Close(); }
+
+  // Creates folder + UUID text + ".log" (folder ends with a separator);
+  // false when the file cannot be created, e.g. the folder is missing.
+  bool Open(const std::string& folder);
+  bool is_open() const { return file_ != nullptr; }
+  // The full path of the open (or last opened) file.
+  const std::string& path() const { return path_; }
+
+  // Appends the bytes as they are; each write reaches the file before the
+  // call returns, so the log shows what was attempted even if work stops.
+  bool Write(const char* data, size_t length);
+  bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+
+  void Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+};
+
+// One scan-log entry: name CR LF TAB type CR LF TAB path CR LF, where type
+// is the kind's display name ("" for an unknown kind).
+std::string ScanLogEntry(const std::string& threat_name, int kind, const std::string& path);
+
+// One removal-log line: path "=" type CR LF.
+std::string RemovalLogLine(const std::string& path, int kind);
+
+#endif  // QX_REMEDY_LOG_FILE_H_

@@ -1,0 +1,416 @@
+// The Delete command against Wine's real files, registry and processes.
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "db/item_kind.h"
+#include "remedy/log_file.h"
+#include "remedy/removal_messages.h"
+#include "remedy/win/folder_remover.h"
+#include "remedy/win/item_exists.h"
+#include "remedy/win/removal_engine.h"
+#include "remedy/win/registry_path.h"
+#include "scan/found_item.h"
+#include "tests/win/remedy_test_util.h"
+
+namespace {
+
+using remedy_test::BoxRecorder;
+using remedy_test::Exists;
+using remedy_test::ReadBytes;
+using remedy_test::ScratchFolder;
+using remedy_test::WriteBytes;
+
+const char kTestKey[] = "Software\\QxRemedyTest";
+
+bool ValueExists(HKEY root, const char* key_path, const char* value) {
+  HKEY key;
+  if (RegOpenKeyExA(root, key_path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  bool found = RegQueryValueExA(key, value, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return found;
+}
+
+bool KeyExists(HKEY root, const char* key_path) {
+  HKEY key;
+  if (RegOpenKeyExA(root, key_path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+void SetStringValue(HKEY root, const std::string& key_path, const char* value) {
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, key_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                           nullptr, &key, nullptr));
+  RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+  RegCloseKey(key);
+}
+
+// A Delete command over findings in a scratch folder, with its own removal
+// log folder and message boxes recorded.
+class RemovalTest : public ::testing::Test {
+ protected:
+  RemovalTest() : scratch_("removal"), log_folder_(scratch_ / "Log\\Remove\\") {}
+
+  void SetUp() override {
+    CreateDirectoryA((scratch_ / "Log").c_str(), nullptr);
+    CreateDirectoryA(log_folder_.c_str(), nullptr);
+    SHDeleteKeyA(HKEY_CURRENT_USER, kTestKey);
+  }
+  void TearDown() override { SHDeleteKeyA(HKEY_CURRENT_USER, kTestKey); }
+
+  void Add(int kind, const std::string& path, bool checked = true) {
+    findings_.push_back(FoundItem{kind, path, nullptr});
+    checked_.push_back(checked);
+  }
+
+  RemovalOutcome Run() {
+    std::vector<RemovalRow> rows;
+    for (size_t i = 0; i < findings_.size(); ++i) rows.push_back({&findings_[i], checked_[i]});
+    return DeleteCheckedFindings(rows, nullptr, log_folder_);
+  }
+
+  // The bytes of the one removal log the run wrote.
+  std::string OnlyLog() {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((log_folder_ + "*").c_str(), &data);
+    std::vector<std::string> logs;
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) logs.push_back(data.cFileName);
+      } while (FindNextFileA(find, &data));
+      FindClose(find);
+    }
+    EXPECT_EQ(1u, logs.size());
+    if (logs.size() != 1) return "";
+    // A fresh UUID name: 36 lower-case characters in 8-4-4-4-12 groups.
+    const std::string& name = logs[0];
+    EXPECT_EQ(40u, name.size()) << name;
+    for (size_t i = 0; i < 36 && i < name.size(); ++i) {
+      if (i == 8 || i == 13 || i == 18 || i == 23) {
+        EXPECT_EQ('-', name[i]) << name;
+      } else {
+        EXPECT_TRUE(isdigit(name[i]) || (name[i] >= 'a' && name[i] <= 'f')) << name;
+      }
+    }
+    EXPECT_EQ(".log", name.substr(36)) << name;
+    return ReadBytes(log_folder_ + name);
+  }
+
+  ScratchFolder scratch_;
+  std::string log_folder_;
+  std::vector<FoundItem> findings_;
+  std::vector<bool> checked_;
+  BoxRecorder boxes_;
+};
+
+TEST_F(RemovalTest, NothingCheckedLeavesAnEmptyLogAndSaysSo) {
+  std::string file = scratch_ / "keep.exe";
+  WriteBytes(file, "MZ");
+  Add(kKindFile, file, false);
+  Add(kKindFolder, scratch_.path(), false);
+
+  RemovalOutcome outcome = Run();
+  EXPECT_TRUE(outcome.ran);
+  EXPECT_TRUE(outcome.rows_to_remove.empty());
+  EXPECT_EQ(kIdsNoItemsSelected, outcome.message_id);
+  ASSERT_EQ(1u, boxes_.shown.size());
+  EXPECT_EQ("No items are selected", boxes_.shown[0].text);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), boxes_.shown[0].type);
+  EXPECT_EQ("", OnlyLog());
+  EXPECT_TRUE(Exists(file));
+}
+
+TEST_F(RemovalTest, NoLogFolderMeansNothingHappens) {
+  std::string file = scratch_ / "keep.exe";
+  WriteBytes(file, "MZ");
+  Add(kKindFile, file);
+  log_folder_ = scratch_ / "Log\\Missing\\";
+
+  RemovalOutcome outcome = Run();
+  EXPECT_FALSE(outcome.ran);
+  EXPECT_TRUE(outcome.rows_to_remove.empty());
+  EXPECT_EQ(0, outcome.message_id);
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_TRUE(Exists(file));
+  EXPECT_FALSE(Exists(scratch_ / "Log\\Missing"));
+}
+
+// Every kind in one run, in row order, with the log compared byte for byte.
+TEST_F(RemovalTest, EachKindRemovedAndLoggedInRowOrder) {
+  std::string file = scratch_ / "evil.exe";
+  std::string folder = scratch_ / "EvilDir";
+  std::string gone_cookie = scratch_ / "user@evil[1].txt";  // already gone: counts as deleted
+  std::string cookie = scratch_ / "user@evil[2].txt";
+  std::string unchecked = scratch_ / "other.exe";
+  WriteBytes(file, "MZ");
+  WriteBytes(cookie, "c");
+  WriteBytes(unchecked, "MZ");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  CreateDirectoryA((folder + "\\sub").c_str(), nullptr);
+  WriteBytes(folder + "\\sub\\a.dat", "a");
+  WriteBytes(folder + "\\b.dat", "b");
+  std::string key = std::string(kTestKey) + "\\Evil";
+  SetStringValue(HKEY_CURRENT_USER, key, "Run1");
+  SetStringValue(HKEY_CURRENT_USER, key, "Keep");
+  SetStringValue(HKEY_CURRENT_USER, key + "\\Deep", "v");
+  SetStringValue(HKEY_CURRENT_USER, std::string(kTestKey) + "\\Gone\\Sub", "v");
+
+  Add(kKindFile, file);
+  Add(kKindFile, unchecked, false);
+  // roots are matched without regard to case
+  Add(kKindRegistryValue, "hkey_current_user\\" + key + "\\Run1");
+  Add(kKindRegistryKey, "HKEY_CURRENT_USER\\" + std::string(kTestKey) + "\\Gone");
+  Add(kKindFolder, folder);
+  Add(kKindCookie, gone_cookie);
+  Add(kKindCookie, cookie);
+  Add(kKindProcess, "qx_no_such_process.exe");
+  Add(99, "what\\ever");
+
+  RemovalOutcome outcome = Run();
+  EXPECT_TRUE(outcome.ran);
+  EXPECT_EQ((std::vector<size_t>{0, 2, 3, 4, 5, 6, 7, 8}), outcome.rows_to_remove);
+  EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
+  ASSERT_EQ(1u, boxes_.shown.size());
+  EXPECT_EQ("All selected items are successfully deleted", boxes_.shown[0].text);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), boxes_.shown[0].type);
+
+  EXPECT_FALSE(Exists(file));
+  EXPECT_TRUE(Exists(unchecked));
+  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, key.c_str(), "Run1"));
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, key.c_str(), "Keep"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, (std::string(kTestKey) + "\\Gone").c_str()));
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key.c_str()));
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_FALSE(Exists(cookie));
+
+  EXPECT_EQ(file + "=File\r\n" + "hkey_current_user\\" + key + "\\Run1=Registry Value\r\n" +
+                "HKEY_CURRENT_USER\\" + kTestKey + "\\Gone=Registry Key\r\n" + folder +
+                "=Folder\r\n" + gone_cookie + "=Cookie\r\n" + cookie + "=Cookie\r\n" +
+                "qx_no_such_process.exe=Process\r\n" + "what\\ever=\r\n",
+            OnlyLog());
+}
+
+TEST_F(RemovalTest, RegistryValueThatCannotBeDeletedShowsTheSystemText) {
+  std::string key = std::string(kTestKey) + "\\Evil";
+  SetStringValue(HKEY_CURRENT_USER, key, "Other");
+  Add(kKindRegistryValue, "HKEY_CURRENT_USER\\" + key + "\\Missing");
+  Add(kKindRegistryValue, "HKEY_CURRENT_USER\\" + key + "\\Other");
+
+  RemovalOutcome outcome = Run();
+  ASSERT_EQ(2u, boxes_.shown.size());
+  EXPECT_EQ(SystemMessageText(ERROR_FILE_NOT_FOUND), boxes_.shown[0].text);
+  EXPECT_FALSE(boxes_.shown[0].text.empty());
+  EXPECT_EQ("Error", boxes_.shown[0].caption);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), boxes_.shown[0].type);
+  // the run went on, and a registry failure never asks for a reboot
+  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, key.c_str(), "Other"));
+  EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
+}
+
+TEST_F(RemovalTest, RegistryPathsThatNameNoKeyDoNothing) {
+  std::string key = std::string(kTestKey) + "\\Evil";
+  SetStringValue(HKEY_CURRENT_USER, key, "Run1");
+  const char* paths[] = {
+      "HKEY_NOWHERE\\Software\\QxRemedyTest\\Evil\\Run1",  // unknown root
+      "Software\\QxRemedyTest\\Evil\\Run1",                // no root at all
+      "HKEY_CURRENT_USER\\Software\\QxRemedyTest\\NoKey\\Run1",
+      "HKEY_CURRENT_USER",
+  };
+  for (const char* path : paths) {
+    Add(kKindRegistryValue, path);
+    Add(kKindRegistryKey, path);
+  }
+  // a key finding naming a whole root must not wipe the hive
+  Add(kKindRegistryKey, "HKEY_CURRENT_USER\\");
+
+  RemovalOutcome outcome = Run();
+  ASSERT_EQ(1u, boxes_.shown.size());  // the result only
+  EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, key.c_str(), "Run1"));
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Wine"));
+}
+
+TEST_F(RemovalTest, ModuleIsUnregisteredUnloadedAndDeleted) {
+  std::string module = scratch_ / "evil.dll";
+  ASSERT_TRUE(CopyFileA((remedy_test::ProgramFolder() + "qxtest_unreg.dll").c_str(),
+                        module.c_str(), FALSE));
+  std::string not_a_module = scratch_ / "fake.dll";
+  WriteBytes(not_a_module, "not a module");
+  Add(kKindObjectDll, module);
+  Add(kKindObjectDll, not_a_module);
+  Add(kKindObjectDll, scratch_ / "absent.dll");
+
+  RemovalOutcome outcome = Run();
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, kTestKey, "Unregistered"));
+  EXPECT_FALSE(Exists(module));
+  EXPECT_FALSE(Exists(not_a_module));
+  EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
+  EXPECT_EQ(module + "=Object/DLL\r\n" + not_a_module + "=Object/DLL\r\n" + scratch_.path() +
+                "\\absent.dll=Object/DLL\r\n",
+            OnlyLog());
+}
+
+TEST_F(RemovalTest, EveryProcessOfTheNameIsEnded) {
+  std::string exe = remedy_test::ProgramFolder() + "qxtest_sleeper.exe";
+  PROCESS_INFORMATION started[2];
+  for (PROCESS_INFORMATION& pi : started) {
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    std::string command = "\"" + exe + "\"";
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+  }
+  // the name as the snapshot would report it, in another case
+  Add(kKindProcess, "QXTEST_Sleeper.EXE");
+  // the program's own name: never ends itself
+  Add(kKindProcess, "win_tests.exe");
+
+  RemovalOutcome outcome = Run();
+  for (PROCESS_INFORMATION& pi : started) {
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 20000));
+    DWORD code = 1234;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(0u, code);
+    if (code == STILL_ACTIVE) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+  }
+  EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
+}
+
+// A folder tree holding one read-only file, answered Yes, No or Cancel.
+TEST_F(RemovalTest, ReadOnlyFileInAFolderIsAskedFor) {
+  struct Case {
+    int answer;
+    bool read_only_left;  // and so the folders round it
+  } cases[] = {{IDYES, false}, {IDNO, true}, {IDCANCEL, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::string root = scratch_ / "Tree";
+    CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryA((root + "\\sub").c_str(), nullptr);
+    CreateDirectoryA((root + "\\empty").c_str(), nullptr);
+    std::string read_only = root + "\\sub\\locked.ini";
+    WriteBytes(read_only, "r");
+    SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_READONLY);
+    boxes_.shown.clear();
+    boxes_.answers = {c.answer};
+
+    CFolderRemover remover;
+    EXPECT_TRUE(remover.Remove(root));
+    EXPECT_EQ(0u, remover.error_code());
+    ASSERT_EQ(1u, boxes_.shown.size());
+    EXPECT_EQ("locked.ini is read olny. Do you want to delete it?", boxes_.shown[0].text);
+    EXPECT_EQ("Warning", boxes_.shown[0].caption);
+    EXPECT_EQ(static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION), boxes_.shown[0].type);
+    EXPECT_EQ(c.read_only_left, Exists(read_only));
+    EXPECT_EQ(c.read_only_left, Exists(root + "\\sub"));
+    EXPECT_EQ(c.read_only_left, Exists(root));
+    remedy_test::DeleteTree(root);
+  }
+}
+
+// With No, everything but the kept file and the folders round it goes; with
+// Cancel, nothing after the question is touched.
+TEST_F(RemovalTest, FolderFindingKeepsOnlyWhatWasRefused) {
+  std::string root = scratch_ / "Tree";
+  CreateDirectoryA(root.c_str(), nullptr);
+  CreateDirectoryA((root + "\\sub").c_str(), nullptr);
+  CreateDirectoryA((root + "\\other").c_str(), nullptr);
+  WriteBytes(root + "\\other\\x.dat", "x");
+  WriteBytes(root + "\\top.dat", "t");
+  WriteBytes(root + "\\sub\\plain.dat", "p");
+  std::string read_only = root + "\\sub\\locked.ini";
+  WriteBytes(read_only, "r");
+  SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_READONLY);
+  boxes_.answers = {IDNO};
+  Add(kKindFolder, root);
+
+  RemovalOutcome outcome = Run();
+  EXPECT_TRUE(Exists(read_only));
+  EXPECT_FALSE(Exists(root + "\\sub\\plain.dat"));
+  EXPECT_FALSE(Exists(root + "\\other"));
+  EXPECT_FALSE(Exists(root + "\\top.dat"));
+  // a folder left behind never asks for a reboot
+  EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
+  ASSERT_EQ(2u, boxes_.shown.size());
+}
+
+TEST(RemedyFolderRemoverTest, ErrorsAreKeptNotShown) {
+  BoxRecorder boxes;
+  ScratchFolder scratch("remover");
+  CFolderRemover remover;
+  EXPECT_EQ("No error", remover.error_text());
+  EXPECT_FALSE(remover.Remove(scratch / "absent"));
+  EXPECT_NE(0u, remover.error_code());
+  EXPECT_EQ(SystemMessageText(remover.error_code()), remover.error_text());
+  EXPECT_TRUE(boxes.shown.empty());
+
+  // a file held open without delete sharing stops the removal with its error
+  std::string root = scratch / "Tree";
+  CreateDirectoryA(root.c_str(), nullptr);
+  WriteBytes(root + "\\held.dat", "h");
+  HANDLE held = CreateFileA((root + "\\held.dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  CFolderRemover second;
+  EXPECT_FALSE(second.Remove(root));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), second.error_code());
+  CloseHandle(held);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST(RemedyItemExistsTest, Table) {
+  ScratchFolder scratch("exists");
+  std::string file = scratch / "a.txt";
+  WriteBytes(file, "a");
+  struct Case {
+    std::string path;
+    bool exists;
+  } cases[] = {
+      {"", false},
+      {"C:\\", true},
+      {"Q:", true},  // short paths count as drive roots, mapped or not
+      {"abc", true},
+      {file, true},
+      {scratch.path(), true},
+      {scratch / "missing.txt", false},
+      {scratch / "missing\\deeper.txt", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.exists, ItemExists(c.path)) << c.path;
+}
+
+TEST(RemedyRegistryPathTest, RootsByName) {
+  struct Case {
+    const char* name;
+    HKEY root;
+  } cases[] = {
+      {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+      {"hkey_current_config", HKEY_CURRENT_CONFIG},
+      {"Hkey_Current_User", HKEY_CURRENT_USER},
+      {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+      {"HKEY_USERS", HKEY_USERS},
+      {"HKEY_PERFORMANCE_DATA", HKEY_PERFORMANCE_DATA},
+      {"HKEY_DYN_DATA", HKEY_DYN_DATA},
+      {"HKLM", nullptr},
+      {"HKEY_LOCAL_MACHINE-", nullptr},
+      {"HKEY_LOCAL-MACHINE", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.root, RegistryRootByName(c.name)) << c.name;
+
+  HKEY root;
+  std::string rest;
+  EXPECT_TRUE(SplitRegistryPath("HKEY_USERS\\a\\b", &root, &rest));
+  EXPECT_EQ(HKEY_USERS, root);
+  EXPECT_EQ("a\\b", rest);
+  EXPECT_FALSE(SplitRegistryPath("HKEY_USERS", &root, &rest));
+  EXPECT_FALSE(SplitRegistryPath("HKEY_NONE\\a", &root, &rest));
+}
+
+}  // namespace
