@@ -293,11 +293,11 @@ class Parser {
           case 't': s.push_back('\t'); break;
           case 'u': {
             size_t at = pos_ - 2;
-            uint32_t cp;
+            uint32_t cp = 0;
             if (!Hex4(&cp)) return false;
             if (cp >= 0xDC00 && cp <= 0xDFFF) return FailAt(at, "lone low surrogate in \\u escape");
             if (cp >= 0xD800 && cp <= 0xDBFF) {
-              uint32_t low;
+              uint32_t low = 0;
               if (text_.substr(pos_, 2) != "\\u") return FailAt(at, "high surrogate without its low surrogate");
               pos_ += 2;
               if (!Hex4(&low)) return false;

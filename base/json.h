@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,10 +16,21 @@ class JsonValue {
   using Member = std::pair<std::string, JsonValue>;
 
   JsonValue() = default;  // null
-  JsonValue(bool b) : type_(kBool), bool_(b) {}
-  JsonValue(int v) : type_(kInt), int_(v) {}
-  JsonValue(int64_t v) : type_(kInt), int_(v) {}
-  JsonValue(uint32_t v) : type_(kInt), int_(v) {}
+  // Any integer type; an unsigned value above the int64 range becomes a double.
+  template <typename T, typename = std::enable_if_t<std::is_integral_v<T>>>
+  JsonValue(T v) : type_(kInt), int_(static_cast<int64_t>(v)) {
+    if constexpr (std::is_same_v<T, bool>) {
+      type_ = kBool;
+      bool_ = v;
+      int_ = 0;
+    } else if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(int64_t)) {
+      if (v > static_cast<T>(INT64_MAX)) {
+        type_ = kDouble;
+        double_ = static_cast<double>(v);
+        int_ = 0;
+      }
+    }
+  }
   JsonValue(double v) : type_(kDouble), double_(v) {}
   JsonValue(const char* s) : type_(kString), string_(s) {}
   JsonValue(std::string s) : type_(kString), string_(std::move(s)) {}

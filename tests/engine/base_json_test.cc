@@ -128,6 +128,17 @@ TEST(JsonTest, IndentedLayout) {
   EXPECT_EQ(WriteJson(v, 2), "{\n  \"a\": [\n    1\n  ],\n  \"b\": {},\n  \"c\": []\n}");
 }
 
+TEST(JsonTest, BuildsFromAnyIntegerType) {
+  JsonValue v = JsonValue::Array();
+  v.Append(true);
+  v.Append(static_cast<unsigned char>(200));
+  v.Append(size_t{7});
+  v.Append(-5LL);
+  v.Append(4294967295u);
+  v.Append(18446744073709551615ull);
+  EXPECT_EQ(WriteJson(v), "[true,200,7,-5,4294967295,1.8446744073709552e+19]");
+}
+
 TEST(JsonTest, SetReplacesInPlace) {
   JsonValue v = JsonValue::Object();
   v.Set("a", 1);
