@@ -1,0 +1,90 @@
+// Helpers of the GUI tests: start the program, find its windows, press their
+// buttons, read what they show, answer message boxes and save screenshots.
+#ifndef QX_TESTS_GUI_GUI_HARNESS_H_
+#define QX_TESTS_GUI_GUI_HARNESS_H_
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fw/message_box.h"
+
+namespace gui {
+
+// The folder of the test binary: the build's program folder.
+std::string BinFolder();
+// <build>/screenshots\ (created on demand).
+std::string ScreenshotFolder();
+
+// Lets windows that Wine creates after this call draw their own caption and
+// border, so that screenshots under a bare Xvfb (no window manager) show them.
+void LetWineDrawFrames();
+
+// A program started with CreateProcess; killed if still running when the
+// object goes.
+class Process {
+ public:
+  Process() = default;
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // Starts folder + exe with the given current directory ("" = folder).
+  bool Start(const std::string& folder, const std::string& exe, const std::string& current_dir = "");
+  // Waits for the end; false on timeout.
+  bool WaitForExit(DWORD timeout_ms);
+  DWORD ExitCode() const;
+  DWORD Id() const { return info_.dwProcessId; }
+  void Kill();
+
+ private:
+  PROCESS_INFORMATION info_ = {};
+};
+
+// A visible top-level window of process `pid` (0: any) whose caption and
+// class match ("" or null: any), waiting up to timeout_ms.
+HWND WaitForWindow(DWORD pid, const char* caption, const char* class_name, DWORD timeout_ms);
+// The same in this process's windows, found from another thread.
+HWND WaitForOwnWindow(const char* caption, const char* class_name, DWORD timeout_ms);
+
+// A window's text, fetched by message so it works across processes.
+std::string WindowText(HWND hwnd);
+// Texts of the child windows of one class ("Static", "Button"), in order.
+std::vector<std::string> ChildTexts(HWND parent, const char* class_name);
+
+// Presses a dialog's button as a click does (BM_CLICK, posted as
+// WM_COMMAND when the button cannot take a click).
+void ClickButton(HWND dialog, int id);
+// Sends a menu command to a window as choosing the item does.
+void ChooseMenuCommand(HWND window, int id);
+
+// Writes the screen area of a window to a 24-bit BMP file.
+bool SaveScreenshot(HWND hwnd, const std::string& path);
+
+// Pumps this thread's messages for a while (for in-process windows).
+void PumpFor(DWORD ms);
+// Removes a quit message left in this thread's queue; its exit code, or -1.
+int TakeQuitMessage();
+
+// Answers every message box through the program's seam while alive, and
+// keeps what each would have shown.
+class BoxRecorder {
+ public:
+  struct Box {
+    std::string text;
+    std::string caption;
+    UINT type;
+  };
+  explicit BoxRecorder(int answer = IDOK);
+  ~BoxRecorder();
+  std::vector<Box> boxes;
+
+ private:
+  MessageBoxHandler previous_;
+};
+
+}  // namespace gui
+
+#endif  // QX_TESTS_GUI_GUI_HARNESS_H_
