@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Lays out the program folder in a demo Wine prefix and starts the program.
+#   packaging/demo.sh <win32 build folder>
+# The prefix is <build>/demo-prefix (32-bit), the program folder
+# C:\Program Files\Quellix Free\. With a display the program runs there until
+# the user closes it; without one it runs on a private Xvfb, a screenshot of
+# the screen is saved once the main window shows, its path is printed and
+# the program is ended.
+set -euo pipefail
+[ $# -eq 1 ] || { echo "usage: $0 <win32 build folder>" >&2; exit 2; }
+BUILD=$(cd "$1" && pwd)
+BIN=$BUILD/bin
+[ -f "$BIN/quellix.exe" ] || { echo "demo: $BIN/quellix.exe is not built" >&2; exit 1; }
+
+export WINEPREFIX=$BUILD/demo-prefix WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+CAPTION="Quellix Free"
+XVFB_PID=
+cleanup() {
+  [ -n "$XVFB_PID" ] && { wineserver -k >/dev/null 2>&1 || true; kill "$XVFB_PID" 2>/dev/null || true; }
+  return 0
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+fi
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "demo: creating the Wine prefix $WINEPREFIX" >&2
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+fi
+# Wine draws the caption buttons with Marlett; Debian ships it apart from Wine.
+FONTS="$WINEPREFIX/drive_c/windows/Fonts"
+if [ ! -f "$FONTS/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+  mkdir -p "$FONTS" && cp /usr/share/wine/fonts/marlett.ttf "$FONTS/"
+fi
+if [ -n "$XVFB_PID" ]; then
+  # No window manager on the private display: Wine draws the window frames.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+fi
+
+# The program folder, as an installation leaves it.
+DIR="$WINEPREFIX/drive_c/Program Files/Quellix Free"
+mkdir -p "$DIR/Log/Found" "$DIR/Log/Remove" "$DIR/Quarantine" "$DIR/GIF"
+for f in quellix.exe About.DLL Gallimo.DLL Tips.DLL compress.dll enc_dec.dll quellix-db.exe quellix-scan.exe \
+         vizuz.dat; do
+  [ -f "$BIN/$f" ] && cp -f "$BIN/$f" "$DIR/"
+done
+PROGRAM='C:\Program Files\Quellix Free\quellix.exe'
+
+if [ -z "$XVFB_PID" ]; then
+  echo "demo: starting $PROGRAM on $DISPLAY"
+  exec wine "$PROGRAM"
+fi
+
+wine "$PROGRAM" >/dev/null 2>&1 &
+for _ in $(seq 600); do
+  xwininfo -root -tree 2>/dev/null | grep -q "\"$CAPTION\"" && break
+  sleep 0.1
+done
+xwininfo -root -tree 2>/dev/null | grep -q "\"$CAPTION\"" || { echo "demo: the window \"$CAPTION\" never showed" >&2; exit 1; }
+sleep 1  # let it paint
+mkdir -p "$BUILD/screenshots"
+SHOT=$BUILD/screenshots/demo.png
+import -window root "$SHOT"
+echo "$SHOT"
