@@ -14,9 +14,11 @@ std::string UpperCase(std::string_view text);
 // Comparison without regard to letter case, by the same upper-casing.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// Each byte as its Windows-1252 character; the five bytes the code page
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+FFFD.
 std::string Cp1252ToUtf8(std::string_view text);
-// False when the text is not valid UTF-8 or has a character outside
-// Windows-1252.
+// False (and *out untouched) when the text is not valid UTF-8 or has a
+// character outside Windows-1252, the C1 controls U+0080-U+009F included.
 bool Utf8ToCp1252(std::string_view text, std::string* out);
 
 #endif  // QX_BASE_TEXT_H_

@@ -14,14 +14,14 @@
 // Written at the start of the output in the encode direction; 80 bytes,
 // little-endian, at fixed offsets. No reader looks at it.
 struct CodecHeader {
-  char magic[16];         // 0: "SCFILESPYWAREDB" and a zero byte
-  double version;         // 16: 1.0
-  char guid[37];          // 24: "0B38BEBE-049B-879A-6400-808D5F942016" and a zero byte
-  char reserved1[3];      // 61
-  int32_t encipher;       // 64: encipher switch
-  int32_t compress;       // 68: compress switch
-  uint32_t extra_length;  // 72: length of the extra text
-  uint32_t reserved2;     // 76
+  char magic[16] = {};        // 0: "SCFILESPYWAREDB" and a zero byte
+  double version = 1.0;       // 16
+  char guid[37] = {};         // 24: "0B38BEBE-049B-879A-6400-808D5F942016" and a zero byte
+  char reserved1[3] = {};     // 61: written as zeros
+  int32_t encipher = 0;       // 64: encipher switch
+  int32_t compress = 0;       // 68: compress switch
+  uint32_t extra_length = 0;  // 72: length of the extra text
+  uint32_t reserved2 = 0;     // 76: written as zeros
 
   static constexpr size_t kSize = 80;
   CodecHeader();
@@ -45,8 +45,8 @@ class CCodecStream {
 
   void SetKey(const std::string& key);
   void SetOptions(const std::string& extra_text, int32_t compress, int32_t encipher);
-  // Truncates the output; in the encode direction then writes the header and
-  // the extra text.
+  // Truncates and rewinds the output; in the encode direction then writes
+  // the header and the extra text (the position is left after them).
   void SetDirection(int32_t direction);
 
   // Encodes or decodes one block into the output at its position. False when

@@ -1,0 +1,123 @@
+// The native Env: POSIX files, with Windows paths translated through the
+// process drive map.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "base/env.h"
+#include "base/posix/drive_map.h"
+
+namespace {
+
+std::string Host(const std::string& path) { return ProcessDriveMap().ToHost(path); }
+
+class PosixSequentialFile : public SequentialFile {
+ public:
+  explicit PosixSequentialFile(int fd) : fd_(fd) {}
+  ~PosixSequentialFile() override { close(fd_); }
+
+  bool Read(size_t n, char* buf, size_t* got) override {
+    *got = 0;
+    for (;;) {
+      ssize_t r = read(fd_, buf, n);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return false;
+      *got = static_cast<size_t>(r);
+      return true;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+int OpenForReading(const std::string& path) {
+  int fd;
+  do {
+    fd = open(Host(path).c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // a folder is not a file to read
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+class PosixEnv : public Env {
+ public:
+  std::string ProgramFolder() override {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) return "./";
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+  }
+
+  bool ReadFileToString(const std::string& path, std::string* out) override {
+    out->clear();
+    int fd = OpenForReading(path);
+    if (fd < 0) return false;
+    PosixSequentialFile file(fd);
+    char buf[65536];
+    for (;;) {
+      size_t got;
+      if (!file.Read(sizeof(buf), buf, &got)) {
+        out->clear();
+        return false;
+      }
+      if (got == 0) return true;
+      out->append(buf, got);
+    }
+  }
+
+  std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
+    int fd = OpenForReading(path);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixSequentialFile>(fd);
+  }
+
+  bool WriteFileAtomically(const std::string& path, std::string_view data) override {
+    std::string target = Host(path);
+    std::string temp = target + ".~tmp" + std::to_string(getpid());
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok;
+  }
+
+  bool RemoveFile(const std::string& path) override { return unlink(Host(path).c_str()) == 0; }
+
+  bool FileExists(const std::string& path) override {
+    struct stat st;
+    return stat(Host(path).c_str(), &st) == 0;
+  }
+};
+
+}  // namespace
+
+Env* Env::Default() {
+  static Env* env = new PosixEnv;  // never destroyed: usable until exit
+  return env;
+}

@@ -1,0 +1,123 @@
+// The Win32 Env: ANSI file API, program folder from the module file name.
+#include <windows.h>
+
+#include <string>
+
+#include "base/env.h"
+
+namespace {
+
+class WinSequentialFile : public SequentialFile {
+ public:
+  explicit WinSequentialFile(HANDLE h) : h_(h) {}
+  ~WinSequentialFile() override { CloseHandle(h_); }
+
+  bool Read(size_t n, char* buf, size_t* got) override {
+    *got = 0;
+    DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
+    DWORD read = 0;
+    if (!ReadFile(h_, buf, want, &read, nullptr)) return false;
+    *got = read;
+    return true;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+HANDLE OpenForReading(const std::string& path, DWORD share) {
+  return CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+bool WriteAll(HANDLE h, const char* p, size_t n) {
+  while (n > 0) {
+    DWORD chunk = n > 0x1000000u ? 0x1000000u : static_cast<DWORD>(n);
+    DWORD written = 0;
+    if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) return false;
+    p += written;
+    n -= written;
+  }
+  return true;
+}
+
+// MoveFileExA is looked up at run time: the 9x family lacks it, and there the
+// old file is deleted just before the rename instead.
+bool ReplaceWith(const std::string& from, const std::string& to) {
+  typedef BOOL(WINAPI * MoveFileExFn)(LPCSTR, LPCSTR, DWORD);
+  static MoveFileExFn move_ex = reinterpret_cast<MoveFileExFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "MoveFileExA")));
+  if (move_ex) {
+    if (move_ex(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
+  }
+  DeleteFileA(to.c_str());
+  return MoveFileA(from.c_str(), to.c_str()) != 0;
+}
+
+class WinEnv : public Env {
+ public:
+  std::string ProgramFolder() override {
+    char buf[MAX_PATH + 1];
+    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return std::string();
+    std::string path(buf, n);
+    size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  }
+
+  bool ReadFileToString(const std::string& path, std::string* out) override {
+    out->clear();
+    HANDLE h = OpenForReading(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    WinSequentialFile file(h);
+    DWORD high = 0;
+    DWORD size = GetFileSize(h, &high);
+    if (size != INVALID_FILE_SIZE && high == 0 && size < 0x40000000u) out->reserve(size);
+    char buf[65536];
+    for (;;) {
+      size_t got;
+      if (!file.Read(sizeof(buf), buf, &got)) {
+        out->clear();
+        return false;
+      }
+      if (got == 0) return true;
+      out->append(buf, got);
+    }
+  }
+
+  std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
+    HANDLE h = OpenForReading(path, FILE_SHARE_READ);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<WinSequentialFile>(h);
+  }
+
+  bool WriteFileAtomically(const std::string& path, std::string_view data) override {
+    // The temporary file sits in the same folder, so the final move is a
+    // rename on one volume.
+    std::string temp = path + ".~tmp" + std::to_string(GetCurrentProcessId());
+    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = WriteAll(h, data.data(), data.size()) && FlushFileBuffers(h);
+    ok = CloseHandle(h) && ok;
+    if (ok) ok = ReplaceWith(temp, path);
+    if (!ok) DeleteFileA(temp.c_str());
+    return ok;
+  }
+
+  bool RemoveFile(const std::string& path) override { return DeleteFileA(path.c_str()) != 0; }
+
+  bool FileExists(const std::string& path) override {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+};
+
+}  // namespace
+
+Env* Env::Default() {
+  static Env* env = new WinEnv;  // never destroyed: usable until exit
+  return env;
+}
