@@ -2,6 +2,7 @@
 
 #include "base/env.h"
 #include "db/item_kind.h"
+#include "db/threat_record.h"
 #include "remedy/unique_name.h"
 
 const char kFoundLogFolder[] = "Log\\Found\\";
@@ -39,4 +40,13 @@ std::string ScanLogEntry(const std::string& threat_name, int kind, const std::st
 
 std::string RemovalLogLine(const std::string& path, int kind) {
   return path + "=" + ItemKindName(kind) + "\r\n";
+}
+
+std::string ScanLogEntry(const FoundItem& finding) {
+  return ScanLogEntry(finding.threat != nullptr ? finding.threat->name : std::string(),
+                      finding.kind, finding.path);
+}
+
+std::string RemovalLogLine(const FoundItem& finding) {
+  return RemovalLogLine(finding.path, finding.kind);
 }

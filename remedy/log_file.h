@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "scan/found_item.h"
+
 // The log folders below the program folder. They come with the installation:
 // the program never creates them, and a missing one means no log.
 extern const char kFoundLogFolder[];   // "Log\Found\"
@@ -47,5 +49,9 @@ std::string ScanLogEntry(const std::string& threat_name, int kind, const std::st
 
 // One removal-log line: path "=" type CR LF.
 std::string RemovalLogLine(const std::string& path, int kind);
+
+// The same for a finding; a finding without a threat logs an empty name.
+std::string ScanLogEntry(const FoundItem& finding);
+std::string RemovalLogLine(const FoundItem& finding);
 
 #endif  // QX_REMEDY_LOG_FILE_H_

@@ -102,7 +102,7 @@ RemovalOutcome DeleteCheckedFindings(const std::vector<RemovalRow>& rows, HWND o
     any_checked = true;
     outcome.rows_to_remove.push_back(row);
     const FoundItem& finding = *rows[row].finding;
-    log.Write(RemovalLogLine(finding.path, finding.kind));
+    log.Write(RemovalLogLine(finding));
 
     switch (finding.kind) {
       case kKindProcess:

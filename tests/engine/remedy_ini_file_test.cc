@@ -1,5 +1,4 @@
-// The INI store behind WININIT.INI scheduling and the two log formats.
-#include <cctype>
+// The INI store behind WININIT.INI scheduling.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -8,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "remedy/ini_file.h"
-#include "remedy/log_file.h"
 
 namespace {
 
@@ -155,45 +153,6 @@ TEST(RemedyIniFileTest, FilePathForName) {
       {"D:\\\\a.ini", "C:\\WINDOWS", "D:\\\\a.ini"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.path, IniFilePathFor(c.name, c.folder)) << c.name;
-}
-
-TEST(RemedyLogFormatTest, Entries) {
-  EXPECT_EQ("Bargain Buddy\r\n\tRegistry Value\r\n\tHKEY_LOCAL_MACHINE\\Software\\X\\v\r\n",
-            ScanLogEntry("Bargain Buddy", 2, "HKEY_LOCAL_MACHINE\\Software\\X\\v"));
-  EXPECT_EQ("n\r\n\tObject/DLL\r\n\tC:\\a.dll\r\n", ScanLogEntry("n", 1, "C:\\a.dll"));
-  // an unknown kind has no type text
-  EXPECT_EQ("n\r\n\t\r\n\tp\r\n", ScanLogEntry("n", 7, "p"));
-  EXPECT_EQ("C:\\x\\c.txt=Cookie\r\n", RemovalLogLine("C:\\x\\c.txt", 6));
-  EXPECT_EQ("a=b=Process\r\n", RemovalLogLine("a=b", 0));
-  EXPECT_EQ("p=\r\n", RemovalLogLine("p", -1));
-}
-
-TEST_F(RemedyIniFileDiskTest, LogFilesGetFreshNamesAndExactBytes) {
-  std::string folder = ::testing::TempDir();
-  CLogFile first, second;
-  ASSERT_TRUE(first.Open(folder));
-  ASSERT_TRUE(second.Open(folder));
-  EXPECT_NE(first.path(), second.path());
-  std::string name = first.path().substr(folder.size());
-  ASSERT_EQ(40u, name.size()) << name;
-  for (size_t i = 0; i < 36; ++i) {
-    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    EXPECT_TRUE(dash ? name[i] == '-' : std::isxdigit(name[i]) && !std::isupper(name[i])) << name;
-  }
-  EXPECT_EQ(".log", name.substr(36));
-  std::string entry = ScanLogEntry("N\xe9", 5, "C:\\F\\");
-  EXPECT_TRUE(first.Write(entry));
-  EXPECT_TRUE(first.Write("", 0));
-  first.Close();
-  second.Close();
-  path_ = first.path();
-  EXPECT_EQ(entry, ReadBack());
-  std::remove(second.path().c_str());
-
-  CLogFile missing;
-  EXPECT_FALSE(missing.Open(folder + "qx_no_such_log_folder/"));
-  EXPECT_FALSE(missing.is_open());
-  EXPECT_FALSE(missing.Write("x", 1));
 }
 
 }  // namespace

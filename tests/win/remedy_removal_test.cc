@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "db/item_kind.h"
+#include "db/threat_record.h"
 #include "remedy/log_file.h"
 #include "remedy/removal_messages.h"
 #include "remedy/win/folder_remover.h"
@@ -339,6 +340,98 @@ TEST_F(RemovalTest, FolderFindingKeepsOnlyWhatWasRefused) {
   // a folder left behind never asks for a reboot
   EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
   ASSERT_EQ(2u, boxes_.shown.size());
+}
+
+// The log folders below the program folder, made here only if the program
+// folder lacks them and taken away again afterwards.
+class ProgramLogFolder {
+ public:
+  explicit ProgramLogFolder(const char* log_folder)
+      : log_(remedy_test::ProgramFolder() + "Log"), folder_(LogFolderPath(log_folder)) {
+    made_log_ = CreateDirectoryA(log_.c_str(), nullptr) != 0;
+    made_folder_ = CreateDirectoryA(folder_.c_str(), nullptr) != 0;
+  }
+  ~ProgramLogFolder() {
+    for (const std::string& file : NewFiles()) DeleteFileA((folder_ + file).c_str());
+    if (made_folder_) RemoveDirectoryA(folder_.c_str());
+    if (made_log_) RemoveDirectoryA(log_.c_str());
+  }
+  const std::string& path() const { return folder_; }
+  // Files that were not there when the folder was taken.
+  std::vector<std::string> NewFiles() {
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder_ + "*.log").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return files;
+    do {
+      if (before_.find(std::string("|") + data.cFileName + "|") == std::string::npos) {
+        files.push_back(data.cFileName);
+      }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return files;
+  }
+  void Snapshot() {
+    before_ = "|";
+    for (const std::string& file : NewFiles()) before_ += file + "|";
+  }
+
+ private:
+  std::string log_, folder_;
+  bool made_log_ = false, made_folder_ = false;
+  std::string before_ = "|";
+};
+
+TEST(RemedyLogTest, ScanLogInTheProgramFolderByteForByte) {
+  EXPECT_EQ(remedy_test::ProgramFolder() + "Log\\Found\\", LogFolderPath(kFoundLogFolder));
+  ProgramLogFolder found(kFoundLogFolder);
+  found.Snapshot();
+  ThreatRecord adware;
+  adware.name = "Ad \xc4lpha";
+  ThreatRecord trojan;
+  trojan.name = "Troj";
+  std::vector<FoundItem> findings = {
+      {kKindProcess, "ADX.EXE", &adware},
+      {kKindRegistryValue, "HKEY_CURRENT_USER\\Software\\Run\\adx", &adware},
+      {kKindFile, "C:\\windows\\adx.dll", &trojan},
+      {kKindObjectDll, "C:\\windows\\adx.dll", &trojan},
+  };
+  {
+    CLogFile log;
+    ASSERT_TRUE(log.Open(found.path()));
+    for (const FoundItem& finding : findings) log.Write(ScanLogEntry(finding));
+  }
+  std::vector<std::string> files = found.NewFiles();
+  ASSERT_EQ(1u, files.size());
+  EXPECT_EQ(
+      "Ad \xc4lpha\r\n\tProcess\r\n\tADX.EXE\r\n"
+      "Ad \xc4lpha\r\n\tRegistry Value\r\n\tHKEY_CURRENT_USER\\Software\\Run\\adx\r\n"
+      "Troj\r\n\tFile\r\n\tC:\\windows\\adx.dll\r\n"
+      "Troj\r\n\tObject/DLL\r\n\tC:\\windows\\adx.dll\r\n",
+      ReadBytes(found.path() + files[0]));
+
+  // a second scan gets a log of its own
+  {
+    CLogFile log;
+    ASSERT_TRUE(log.Open(found.path()));
+  }
+  EXPECT_EQ(2u, found.NewFiles().size());
+}
+
+TEST(RemedyLogTest, DeleteWritesItsLogBelowTheProgramFolder) {
+  ProgramLogFolder removal(kRemoveLogFolder);
+  removal.Snapshot();
+  BoxRecorder boxes;
+  ScratchFolder scratch("programlog");
+  std::string file = scratch / "adx.exe";
+  WriteBytes(file, "MZ");
+  FoundItem finding{kKindFile, file, nullptr};
+  RemovalOutcome outcome = DeleteCheckedFindings({{&finding, true}}, nullptr);
+  EXPECT_TRUE(outcome.ran);
+  EXPECT_FALSE(Exists(file));
+  std::vector<std::string> files = removal.NewFiles();
+  ASSERT_EQ(1u, files.size());
+  EXPECT_EQ(file + "=File\r\n", ReadBytes(removal.path() + files[0]));
 }
 
 TEST(RemedyFolderRemoverTest, ErrorsAreKeptNotShown) {
