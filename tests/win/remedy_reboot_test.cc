@@ -214,4 +214,13 @@ TEST_F(RemedyWininitTest, UnknownPlatformSaysSoAndQuits) {
   EXPECT_FALSE(Exists(wininit_));
 }
 
+TEST_F(RemedyWininitTest, NtFamilyUsesMoveFileExAndShowsItsFailure) {
+  // An empty path is refused by MoveFileExA.
+  std::string report = Schedule({"", scratch_ / "later.dll"});
+  EXPECT_EQ("platform=2\nbox=Changing Registry Settings - ERROR!|Quellix Free|0\nscheduled=0\n"
+            "scheduled=1\n",
+            report);
+  EXPECT_FALSE(Exists(wininit_));
+}
+
 }  // namespace
