@@ -1,0 +1,308 @@
+// Loading a large threat database: the load time against deciphering and
+// inflating the same file alone, the peak memory of the load against the
+// payload size, and FindByPath lookups per second (hits and misses mixed).
+//
+//   db_load_bench                 generate, then measure in a fresh process
+//   db_load_bench --generate F    write a vizuz.dat image to F
+//   db_load_bench --measure F     measure the load of F
+//
+// The measuring process does nothing big before the load, so its peak memory
+// less its memory before the load is the load's own peak.
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/crc32.h"
+#include "base/env.h"
+#include "db/payload_reader.h"
+#include "db/payload_writer.h"
+#include "db/threat_database.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#endif
+
+namespace {
+
+constexpr uint32_t kThreats = 100000;
+constexpr uint32_t kItems = 1000000;
+
+// CPU time of the calling thread: the lookup rate is not to depend on what
+// else the machine runs.
+double CpuNow() {
+#ifdef _WIN32
+  FILETIME c, e, k, u;
+  GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
+  return (((uint64_t)u.dwHighDateTime << 32 | u.dwLowDateTime) +
+          ((uint64_t)k.dwHighDateTime << 32 | k.dwLowDateTime)) / 1e7;
+#else
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+#endif
+}
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Resident memory now and at its peak, in bytes.
+void Memory(size_t* now, size_t* peak) {
+  *now = *peak = 0;
+#ifdef _WIN32
+  typedef BOOL(WINAPI * Fn)(HANDLE, PPROCESS_MEMORY_COUNTERS, DWORD);
+  static Fn fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("psapi.dll"), "GetProcessMemoryInfo")));
+  PROCESS_MEMORY_COUNTERS pmc;
+  if (fn && fn(GetCurrentProcess(), &pmc, sizeof(pmc))) {
+    *now = pmc.WorkingSetSize;
+    *peak = pmc.PeakWorkingSetSize;
+  }
+#else
+  FILE* f = fopen("/proc/self/status", "r");
+  if (!f) return;
+  char line[256];
+  while (fgets(line, sizeof(line), f)) {
+    unsigned long kb;
+    if (sscanf(line, "VmRSS: %lu kB", &kb) == 1) *now = kb * 1024;
+    if (sscanf(line, "VmHWM: %lu kB", &kb) == 1) *peak = kb * 1024;
+  }
+  fclose(f);
+#endif
+}
+
+struct Rng {
+  uint64_t s = 0x9E3779B97F4A7C15ull;
+  uint32_t Next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return static_cast<uint32_t>(s >> 16);
+  }
+  uint32_t Below(uint32_t n) { return Next() % n; }
+  std::string Word(int min_len, int max_len) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    int n = min_len + static_cast<int>(Below(max_len - min_len + 1));
+    std::string w;
+    for (int i = 0; i < n; ++i) w += kChars[Below(36)];
+    return w;
+  }
+  std::string Md5() {
+    static const char kHex[] = "0123456789abcdef";
+    std::string m;
+    for (int i = 0; i < 32; ++i) m += kHex[Below(16)];
+    return m;
+  }
+};
+
+FolderMap* Folders() {
+  static FolderMap map;
+  map.Set("WinDir", "C:\\WINDOWS");
+  map.Set("ProgramFiles", "C:\\Program Files");
+  map.Set("AppData", "C:\\Documents and Settings\\user\\Application Data");
+  return &map;
+}
+
+// A payload of kThreats threats and kItems items in the shares a real
+// database has: files most, then registry, folders and cookies.
+std::string Generate() {
+  PathVariableTable vars;
+  vars.Fill(Folders());
+  Rng rng;
+  std::string out;
+  PayloadWriter w(&out);
+  w.U32(kThreats);
+  for (uint32_t i = 0; i < kThreats; ++i) {
+    ThreatRecord t;
+    t.name = "Threat." + rng.Word(4, 10);
+    t.description = "Adware that shows pop-up advertisements and reports browsing habits; " +
+                    rng.Word(10, 40);
+    t.url = "http://www.example.com/threats/" + std::to_string(i) + ".html";
+    t.level = static_cast<int32_t>(rng.Below(3));
+    t.confirm = rng.Below(10) == 0;
+    w.Threat(t);
+  }
+  const uint32_t counts[kPayloadSectionCount] = {40000, 60000, 600000, 50000, 250000};  // D C B A E
+  for (int s = 0; s < kPayloadSectionCount; ++s) {
+    uint32_t checksums = s == kSectionB ? 50000 : 0;
+    w.U32(checksums);
+    for (uint32_t i = 0; i < checksums; ++i) w.ChecksumEntry(rng.Md5(), rng.Below(kThreats));
+    w.U32(counts[s]);
+    for (uint32_t i = 0; i < counts[s]; ++i) {
+      std::string path, checksum;
+      switch (s) {
+        case kSectionD:
+          path = rng.Word(5, 12);
+          break;
+        case kSectionC:
+          path = "%ProgramFiles%\\" + rng.Word(4, 10) + "\\" + rng.Word(4, 12);
+          break;
+        case kSectionE:
+          path = (rng.Below(2) ? "SOFTWARE\\" : "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\") +
+                 rng.Word(4, 10) + (rng.Below(2) ? "\\" + rng.Word(4, 10) : "");
+          break;
+        default:
+          switch (rng.Below(10)) {
+            case 0: case 1: case 2: case 3:
+              path = "%WinDir%\\system32\\" + rng.Word(4, 10) + ".dll";
+              break;
+            case 4: case 5: case 6:
+              path = "%ProgramFiles%\\" + rng.Word(4, 10) + "\\" + rng.Word(4, 10) + ".exe";
+              break;
+            case 7: case 8:
+              path = "%AppData%\\" + rng.Word(4, 10) + "\\" + rng.Word(4, 10) + ".exe";
+              break;
+            default:
+              path = rng.Word(4, 10) + ".exe";
+          }
+          if (rng.Below(10) == 0) checksum = rng.Md5();
+      }
+      std::string expanded = path;
+      vars.Expand(&expanded);
+      uint32_t hash = s == kSectionD ? Crc32(expanded) : Crc32(LastComponent(expanded));
+      w.Item(hash, rng.Below(kThreats), checksum, path);
+    }
+  }
+  return out;
+}
+
+int GenerateFile(const std::string& file) {
+  double t0 = Now();
+  std::string payload = Generate();
+  std::string image, error;
+  if (!EncodeDatabaseImage(payload, &image, &error)) {
+    fprintf(stderr, "encoding failed: %s\n", error.c_str());
+    return 1;
+  }
+  if (!Env::Default()->WriteFileAtomically(file, image)) {
+    fprintf(stderr, "cannot write %s\n", file.c_str());
+    return 1;
+  }
+  printf("generated %u threats, %u items: payload %.1f MB, file %.1f MB (%.1f s)\n", kThreats,
+         kItems, payload.size() / 1e6, image.size() / 1e6, Now() - t0);
+  return 0;
+}
+
+int Measure(const std::string& file) {
+  std::string image;
+  if (!Env::Default()->ReadFileToString(file, &image)) {
+    fprintf(stderr, "cannot read %s\n", file.c_str());
+    return 1;
+  }
+  CThreatDatabase db(Folders());
+
+  // First, the peak memory of one load.
+  // The load takes the file's bytes over, as Load does with what it read.
+  std::string first = image;
+  size_t before, peak_before, after, peak;
+  Memory(&before, &peak_before);
+  double t0 = Now();
+  if (!db.LoadImage(std::move(first))) {
+    fprintf(stderr, "load failed: %s\n", db.LastError().c_str());
+    return 1;
+  }
+  double first_load = Now() - t0;
+  Memory(&after, &peak);
+
+  size_t index_bytes = 0;
+  size_t items = 0;
+  for (const CItemIndex* i : {&db.IndexA(), &db.IndexB(), &db.IndexC(), &db.IndexD(), &db.IndexE()}) {
+    index_bytes += i->MemoryUsage();
+    items += i->size();
+  }
+
+  std::string payload, error;
+  const int kRuns = 3;
+  double decode = 1e9, load = first_load;
+  for (int r = 0; r < kRuns; ++r) {
+    db.Clear();
+    t0 = Now();
+    if (!DecodeDatabaseImage(image, &payload, &error)) {
+      fprintf(stderr, "decode failed: %s\n", error.c_str());
+      return 1;
+    }
+    decode = std::min(decode, Now() - t0);
+    std::string().swap(payload);
+    t0 = Now();
+    db.LoadImage(image);
+    load = std::min(load, Now() - t0);
+  }
+  if (!DecodeDatabaseImage(image, &payload, &error)) return 1;
+  const size_t payload_size = payload.size();
+  std::string().swap(payload);
+
+  // Lookups on index B: half are item paths (lower case, under another
+  // folder for bare names), half are names the database does not hold.
+  const CItemIndex& b = db.IndexB();
+  std::vector<std::string> candidates;
+  Rng rng;
+  rng.s = 12345;
+  const size_t kCandidates = 200000;
+  for (size_t i = 0; i < kCandidates; ++i) {
+    std::string c;
+    if (i % 2 == 0) {
+      ItemEntry e = b.EntryAt(rng.Below(static_cast<uint32_t>(b.size())));
+      c = std::string(e.path);
+      if (c.find(':') == std::string::npos) c = "C:\\Program Files\\Some Vendor\\" + c;
+      for (char& ch : c) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    } else {
+      c = "c:\\windows\\system32\\" + rng.Word(4, 10) + ".dlx";
+    }
+    candidates.push_back(c);
+  }
+  size_t hits = 0;
+  const int kRounds = 10;
+  t0 = Now();
+  double c0 = CpuNow();
+  for (int r = 0; r < kRounds; ++r) {
+    for (const std::string& c : candidates) {
+      int found;
+      const ThreatRecord* t;
+      b.FindByPath(c, "", &found, &t);
+      hits += found;
+    }
+  }
+  double lookup_time = Now() - t0;
+  double lookup_cpu = CpuNow() - c0;
+  double per_second = kRounds * kCandidates / lookup_time;
+
+  printf("payload %.1f MB, file %.1f MB, %zu threats, %zu items\n", payload_size / 1e6,
+         image.size() / 1e6, db.Threats().size(), items);
+  printf("decipher+inflate alone: %.3f s; load: %.3f s (first %.3f s)\n", decode, load,
+         first_load);
+  printf("load time / decode time: %.2f (goal <= 1.3)\n", load / decode);
+  printf("peak memory of the load: %.1f MB over %.1f MB before (indexes hold %.1f MB)\n",
+         (peak - before) / 1e6, before / 1e6, index_bytes / 1e6);
+  printf("peak memory / payload size: %.2f (goal <= 2.5)\n",
+         static_cast<double>(peak - before) / payload_size);
+  printf("FindByPath: %.2f million lookups/s (%.2f million per CPU second), %.0f%% hits "
+         "(goal >= 5 million natively)\n",
+         per_second / 1e6, kRounds * kCandidates / lookup_cpu / 1e6,
+         100.0 * hits / (kRounds * kCandidates));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--generate") == 0) return GenerateFile(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "--measure") == 0) return Measure(argv[2]);
+  if (argc != 1) {
+    fprintf(stderr, "usage: %s [--generate FILE | --measure FILE]\n", argv[0]);
+    return 2;
+  }
+  const std::string file = "db_load_bench.dat";
+  if (int rc = GenerateFile(file)) return rc;
+  fflush(stdout);
+  std::string command = std::string("\"") + argv[0] + "\" --measure " + file;
+  int rc = std::system(command.c_str());
+  Env::Default()->RemoveFile(file);
+  return rc == 0 ? 0 : 1;
+}

@@ -1,0 +1,201 @@
+#include "db/payload_reader.h"
+
+#include <cstring>
+
+namespace {
+
+// Smallest encodings, for checking counts against the bytes left.
+constexpr size_t kMinThreatSize = 4 + 4 + 5 * 4;
+constexpr size_t kMinChecksumEntrySize = 4 + 4;
+constexpr size_t kMinItemSize = 4 + 4 + 4 + 4;
+
+class Parser {
+ public:
+  Parser(std::string_view payload, PayloadVisitor* visitor, std::string* error)
+      : data_(payload.data()), size_(payload.size()), visitor_(visitor), error_(error) {}
+
+  bool Run() {
+    uint32_t count;
+    if (!U32(&count, "the threat count")) return false;
+    if (!CountFits(count, kMinThreatSize, "threat count")) return false;
+    if (!visitor_->OnThreatCount(count)) return Stopped();
+    for (uint32_t i = 0; i < count; ++i)
+      if (!Threat(i)) return false;
+    for (int s = 0; s < kPayloadSectionCount; ++s)
+      if (!Section(static_cast<PayloadSection>(s))) return false;
+    visitor_->OnTrailer(std::string_view(data_ + pos_, size_ - pos_));
+    return true;
+  }
+
+ private:
+  bool Threat(uint32_t number) {
+    size_t start = pos_;
+    PayloadThreatView t;
+    uint32_t v;
+    if (!U32(&v, "the danger level", "threat", number)) return false;
+    t.level = static_cast<int32_t>(v);
+    if (!U32(&v, "the confirm flag", "threat", number)) return false;
+    t.confirm = static_cast<int32_t>(v);
+    if (!Text(&t.description, "the description", "threat", number) ||
+        !Text(&t.name, "the name", "threat", number) ||
+        !Text(&t.url, "the url", "threat", number) ||
+        !Text(&t.text4, "text 4", "threat", number) ||
+        !Text(&t.text5, "text 5", "threat", number))
+      return false;
+    if (!visitor_->OnThreat(number, t, start)) return Stopped();
+    return true;
+  }
+
+  bool Section(PayloadSection s) {
+    section_ = s;
+    uint32_t count;
+    if (!U32(&count, "the checksum entry count")) return false;
+    if (!CountFits(count, kMinChecksumEntrySize, "checksum entry count")) return false;
+    if (!visitor_->OnChecksumCount(s, count)) return Stopped();
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string_view key;
+      uint32_t record;
+      if (!Text(&key, "the key", "checksum entry", i) ||
+          !U32(&record, "the record number", "checksum entry", i))
+        return false;
+      if (!visitor_->OnChecksumEntry(s, key, record)) return Stopped();
+    }
+    if (!U32(&count, "the item count")) return false;
+    if (!CountFits(count, kMinItemSize, "item count")) return false;
+    if (!visitor_->OnItemCount(s, count)) return Stopped();
+    for (uint32_t i = 0; i < count; ++i) {
+      PayloadItemView item;
+      if (!U32(&item.name_hash, "the name hash", "item", i) ||
+          !U32(&item.record_number, "the record number", "item", i) ||
+          !Text(&item.checksum, "the checksum", "item", i) ||
+          !Text(&item.path, "the path", "item", i))
+        return false;
+      if (!visitor_->OnItem(s, item)) return Stopped();
+    }
+    if (!visitor_->OnSectionEnd(s, pos_)) return Stopped();
+    section_ = -1;
+    return true;
+  }
+
+  bool U32(uint32_t* v, const char* what, const char* of = nullptr, uint32_t number = 0) {
+    if (size_ - pos_ < 4) {
+      *error_ = "the payload ends at byte " + std::to_string(size_) + " inside " +
+                Where(what, of, number);
+      return false;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(data_ + pos_);
+    *v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    pos_ += 4;
+    return true;
+  }
+
+  // A text is cut at its first zero byte; the parse goes on after all L bytes.
+  bool Text(std::string_view* text, const char* what, const char* of, uint32_t number) {
+    uint32_t len;
+    if (!U32(&len, what, of, number)) return false;
+    if (len > size_ - pos_) {
+      *error_ = "the length " + std::to_string(len) + " of " + Where(what, of, number) +
+                " at byte " + std::to_string(pos_ - 4) + " exceeds the " +
+                std::to_string(size_ - pos_) + " bytes left";
+      return false;
+    }
+    const char* p = data_ + pos_;
+    const void* zero = len ? memchr(p, 0, len) : nullptr;
+    *text = std::string_view(p, zero ? static_cast<const char*>(zero) - p : len);
+    pos_ += len;
+    return true;
+  }
+
+  bool CountFits(uint32_t count, size_t min_size, const char* what) {
+    if (count <= (size_ - pos_) / min_size) return true;
+    *error_ = "the " + std::string(what) + " " + std::to_string(count) + " at byte " +
+              std::to_string(pos_ - 4) + InSection() + " needs more than the " +
+              std::to_string(size_ - pos_) + " bytes left";
+    return false;
+  }
+
+  std::string Where(const char* what, const char* of, uint32_t number) const {
+    std::string w = what;
+    if (of) w += std::string(" of ") + of + " " + std::to_string(number);
+    return w + InSection();
+  }
+
+  std::string InSection() const {
+    if (section_ < 0) return "";
+    return std::string(" in section ") + PayloadSectionLetter(section_);
+  }
+
+  bool Stopped() {
+    *error_ = visitor_->StopReason();
+    return false;
+  }
+
+  const char* data_;
+  size_t size_;
+  size_t pos_ = 0;
+  int section_ = -1;
+  PayloadVisitor* visitor_;
+  std::string* error_;
+};
+
+// Collects everything into a Payload.
+class Collector : public PayloadVisitor {
+ public:
+  explicit Collector(Payload* out) : out_(out) {}
+  bool OnThreatCount(uint32_t count) override {
+    out_->threats.reserve(count);
+    return true;
+  }
+  bool OnThreat(uint32_t, const PayloadThreatView& t, size_t) override {
+    ThreatRecord r;
+    r.level = t.level;
+    r.confirm = t.confirm;
+    r.description = std::string(t.description);
+    r.name = std::string(t.name);
+    r.url = std::string(t.url);
+    r.text4 = std::string(t.text4);
+    r.text5 = std::string(t.text5);
+    out_->threats.push_back(std::move(r));
+    return true;
+  }
+  bool OnChecksumCount(PayloadSection s, uint32_t count) override {
+    out_->sections[s].checksums.reserve(count);
+    return true;
+  }
+  bool OnChecksumEntry(PayloadSection s, std::string_view key, uint32_t record) override {
+    out_->sections[s].checksums.push_back({std::string(key), record});
+    return true;
+  }
+  bool OnItemCount(PayloadSection s, uint32_t count) override {
+    out_->sections[s].items.reserve(count);
+    return true;
+  }
+  bool OnItem(PayloadSection s, const PayloadItemView& item) override {
+    out_->sections[s].items.push_back(
+        {item.name_hash, item.record_number, std::string(item.checksum), std::string(item.path)});
+    return true;
+  }
+  void OnTrailer(std::string_view bytes) override { out_->trailer = std::string(bytes); }
+
+ private:
+  Payload* out_;
+};
+
+}  // namespace
+
+char PayloadSectionLetter(int section) {
+  static const char kLetters[] = "DCBAE";
+  return section >= 0 && section < kPayloadSectionCount ? kLetters[section] : '?';
+}
+
+bool ParsePayload(std::string_view payload, PayloadVisitor* visitor, std::string* error) {
+  std::string ignored;
+  Parser parser(payload, visitor, error ? error : &ignored);
+  return parser.Run();
+}
+
+bool ReadPayload(std::string_view payload, Payload* out, std::string* error) {
+  *out = Payload();
+  Collector collector(out);
+  return ParsePayload(payload, &collector, error);
+}

@@ -1,0 +1,224 @@
+#include "scan/path_variables.h"
+
+#include "base/text.h"
+
+namespace {
+
+enum SourceKind { kNone, kRegistry, kWindowsFolder, kSystemFolder };
+
+struct SlotSource {
+  SourceKind kind;
+  RegistryRoot root;
+  const char* key;
+  const char* value;
+};
+
+const char kMachineShellFolders[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char kUserShellFolders[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+// Indexed by PathSlot.
+const SlotSource kSlotSources[kPathSlotCount] = {
+    {kRegistry, kLocalMachine, kMachineShellFolders, "Common Administrative Tools"},
+    {kRegistry, kLocalMachine, kMachineShellFolders, "Common AppData"},
+    {kRegistry, kLocalMachine, kMachineShellFolders, "Common Desktop"},
+    {kRegistry, kLocalMachine, kMachineShellFolders, "Common Documents"},
+    {kRegistry, kLocalMachine, kMachineShellFolders, "Common Favorites"},
+    {kRegistry, kLocalMachine, kMachineShellFolders, "Common Programs"},
+    {kRegistry, kLocalMachine, kMachineShellFolders, "Common Start Menu"},
+    {kRegistry, kLocalMachine, kMachineShellFolders, "Common Startup"},
+    {kRegistry, kLocalMachine, kMachineShellFolders, "Common Templates"},
+    {kNone, kLocalMachine, nullptr, nullptr},  // common personal
+    {kRegistry, kCurrentUser, kUserShellFolders, "Administrative Tools"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "AppData"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "Cookies"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "Desktop"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "Favorites"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "Fonts"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "History"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "Local AppData"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "Local Settings"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "My Pictures"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "NetHood"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "Personal"},
+    {kNone, kCurrentUser, nullptr, nullptr},  // print neighbourhood
+    {kRegistry, kCurrentUser, kUserShellFolders, "Programs"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "Recent"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "SendTo"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "Start Menu"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "Startup"},
+    {kRegistry, kCurrentUser, kUserShellFolders, "Templates"},
+    {kRegistry, kLocalMachine, kCurrentVersion, "CommonFilesDir"},
+    {kRegistry, kLocalMachine, kCurrentVersion, "ProgramFilesDir"},
+    {kWindowsFolder, kLocalMachine, nullptr, nullptr},
+    {kSystemFolder, kLocalMachine, nullptr, nullptr},
+};
+
+struct Variable {
+  const char* name;  // with its percent signs
+  PathSlot slot;
+};
+
+// Grouped by the letter after the percent sign; within a group, trial order.
+const Variable kVariables[] = {
+    {"%Administrative Tools%", kSlotAdminTools},
+    {"%AppData%", kSlotAppData},
+    {"%CommonFilesDir%", kSlotCommonFiles},
+    {"%Common Administrative Tools%", kSlotCommonAdminTools},
+    {"%Common AppData%", kSlotCommonAppData},
+    {"%Common Desktop%", kSlotCommonDesktop},
+    {"%Common Documents%", kSlotCommonDocuments},
+    {"%Common Favorites%", kSlotCommonFavorites},
+    {"%Common Programs%", kSlotCommonPrograms},
+    {"%Common Start Menu%", kSlotCommonStartMenu},
+    {"%Common Startup%", kSlotCommonStartup},
+    {"%Common Templates%", kSlotCommonTemplates},
+    {"%Common Personal%", kSlotCommonPersonal},
+    {"%Cookies%", kSlotCookies},
+    {"%CommonFiles%", kSlotCommonFiles},
+    {"%Desktop%", kSlotDesktop},
+    {"%Favorites%", kSlotFavorites},
+    {"%Fonts%", kSlotFonts},
+    {"%History%", kSlotHistory},
+    {"%Local AppData%", kSlotLocalAppData},
+    {"%Local Settings%", kSlotLocalSettings},
+    {"%MyPictures%", kSlotMyPictures},
+    {"%NetHood%", kSlotNetHood},
+    {"%PFDir%", kSlotProgramFiles},
+    {"%ProgramFiles%", kSlotProgramFiles},
+    {"%Personal%", kSlotPersonal},
+    {"%Print Hood%", kSlotPrintHood},
+    {"%Programs%", kSlotPrograms},
+    {"%ProgramFilesDir%", kSlotProgramFiles},
+    {"%Recent%", kSlotRecent},
+    {"%SysDir%", kSlotSystem},
+    {"%SystemDir%", kSlotSystem},
+    {"%SendTo%", kSlotSendTo},
+    {"%Start Menu%", kSlotStartMenu},
+    {"%Startup%", kSlotStartup},
+    {"%Templates%", kSlotTemplates},
+    {"%WinDir%", kSlotWindows},
+    {"%WindowsDir%", kSlotWindows},
+};
+constexpr size_t kVariableCount = sizeof(kVariables) / sizeof(kVariables[0]);
+
+// The variable names upper-cased once.
+const std::string* UpperNames() {
+  static const std::string* names = [] {
+    static std::string upper[kVariableCount];
+    for (size_t i = 0; i < kVariableCount; ++i) upper[i] = UpperCase(kVariables[i].name);
+    return upper;
+  }();
+  return names;
+}
+
+// Replaces every non-overlapping occurrence of from, left to right; returns
+// the count. In place: the loader expands a million paths in one buffer.
+size_t ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
+  size_t count = 0;
+  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at)) {
+    text->replace(at, from.size(), to);
+    at += to.size();
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+int PathSlotOfVariable(std::string_view name) {
+  for (const Variable& v : kVariables) {
+    std::string_view bare(v.name + 1, std::char_traits<char>::length(v.name) - 2);
+    if (EqualsNoCase(bare, name)) return v.slot;
+  }
+  return -1;
+}
+
+bool FolderMap::Set(std::string_view name, const std::string& folder) {
+  int slot = PathSlotOfVariable(name);
+  if (slot < 0) return false;
+  slots_[slot] = folder;
+  set_[slot] = true;
+  return true;
+}
+
+bool FolderMap::SetPair(std::string_view pair, std::string* error) {
+  size_t eq = pair.find('=');
+  if (eq == std::string_view::npos || eq == 0) {
+    *error = "expected NAME=PATH, got \"" + std::string(pair) + "\"";
+    return false;
+  }
+  std::string_view name = pair.substr(0, eq);
+  if (!Set(name, std::string(pair.substr(eq + 1)))) {
+    *error = "unknown folder variable \"" + std::string(name) + "\"";
+    return false;
+  }
+  return true;
+}
+
+bool FolderMap::ReadString(RegistryRoot root, const std::string& key, const std::string& value,
+                           std::string* out) {
+  for (int i = 0; i < kPathSlotCount; ++i) {
+    const SlotSource& s = kSlotSources[i];
+    if (s.kind != kRegistry || s.root != root || !set_[i]) continue;
+    if (EqualsNoCase(s.key, key) && EqualsNoCase(s.value, value)) {
+      *out = slots_[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string FolderMap::WindowsFolder() { return slots_[kSlotWindows]; }
+std::string FolderMap::SystemFolder() { return slots_[kSlotSystem]; }
+
+PathVariableTable::PathVariableTable() = default;
+
+void PathVariableTable::Fill(FolderSource* source) {
+  for (int i = 0; i < kPathSlotCount; ++i) {
+    const SlotSource& s = kSlotSources[i];
+    std::string folder;
+    switch (s.kind) {
+      case kRegistry:
+        if (!source->ReadString(s.root, s.key, s.value, &folder)) folder.clear();
+        break;
+      case kWindowsFolder:
+        folder = source->WindowsFolder();
+        break;
+      case kSystemFolder:
+        folder = source->SystemFolder();
+        break;
+      case kNone:
+        break;
+    }
+    SetSlot(static_cast<PathSlot>(i), std::move(folder));
+  }
+}
+
+void PathVariableTable::SetSlot(PathSlot slot, std::string folder) {
+  upper_[slot] = UpperCase(folder);
+  slots_[slot] = std::move(folder);
+}
+
+bool PathVariableTable::SetSlotByVariable(std::string_view name, std::string folder) {
+  int slot = PathSlotOfVariable(name);
+  if (slot < 0) return false;
+  SetSlot(static_cast<PathSlot>(slot), std::move(folder));
+  return true;
+}
+
+void PathVariableTable::ClearSlots() {
+  for (int i = 0; i < kPathSlotCount; ++i) SetSlot(static_cast<PathSlot>(i), std::string());
+}
+
+bool PathVariableTable::Expand(std::string* path) const {
+  UpperCaseInPlace(path);
+  if (path->size() < 2) return false;
+  const char letter = (*path)[1];
+  const std::string* names = UpperNames();
+  for (size_t i = 0; i < kVariableCount; ++i) {
+    if (names[i][1] != letter) continue;
+    if (ReplaceAll(path, names[i], upper_[kVariables[i].slot]) > 0) return true;
+  }
+  return false;
+}
