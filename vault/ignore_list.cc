@@ -46,23 +46,11 @@ std::unique_ptr<CCodecStream> MakeStream(const std::string& library_folder, int3
   return stream;
 }
 
-// Decodes one block into *entry. The first block of a file is at least as
-// long as the codec header, because the first encode wrote over the header
-// from its start: when the record encoded shorter than that, the block ends
-// with the header's remaining bytes, which the cipher refuses. Then the
-// shorter lengths the cipher could have produced are tried.
-bool DecodeBlock(CCodecStream* stream, const char* data, size_t n, bool first,
-                 IgnoreEntry* entry) {
+// Decodes one block into *entry. The first block of a file may end with the
+// rest of the codec header (see WriteIgnoreImage); the codec ignores bytes
+// after the data it enciphered.
+bool DecodeBlock(CCodecStream* stream, const char* data, size_t n, IgnoreEntry* entry) {
   bool ok = stream->Process(data, n);
-  if (!ok && first && n == CodecHeader::kSize) {
-    for (size_t len = 8; len < n && !ok; len += 8) {
-      ok = stream->Process(data, len) && stream->Length() == IgnoreEntry::kSize;
-      if (!ok) {
-        stream->Truncate();
-        stream->Rewind();
-      }
-    }
-  }
   if (!ok) return false;
   stream->Rewind();
   char record[IgnoreEntry::kSize] = {};
@@ -140,7 +128,7 @@ IgnoreImageStatus ReadIgnoreImage(std::string_view image, std::vector<IgnoreEntr
     left -= 4;
     if (length > left) return IgnoreImageStatus::kDamaged;
     IgnoreEntry entry;
-    if (!DecodeBlock(stream.get(), image.data() + pos, length, pos == kHeaderSize + 4, &entry))
+    if (!DecodeBlock(stream.get(), image.data() + pos, length, &entry))
       return IgnoreImageStatus::kDamaged;
     entries->push_back(entry);
     pos += length;

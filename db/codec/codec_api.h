@@ -13,13 +13,15 @@
 // given bytes, or whose stream does not give exactly the stated length.
 //
 // Enciphered format (bfEnc): Blowfish in CBC mode with an all-zero initial
-// vector, 64-bit blocks read big-endian. The input is padded PKCS#7-style: 1
-// to 8 bytes, each holding the number of padding bytes, so the output is the
-// input length rounded up to the next multiple of 8 (a whole block is added
-// when the input is a multiple of 8) and bfDec gives back the exact length.
-// The key is the bytes of the zero-terminated text, the first 56 of them when
-// longer (Blowfish's limit); an empty key is refused. bfDec refuses a length
-// that is not a non-zero multiple of 8 and a padding that does not check.
+// vector, 64-bit blocks read big-endian, over a first block that holds the
+// input length (32-bit little-endian) and the check bytes "QXBF", then the
+// input, zero-padded to a multiple of 8. bfDec refuses a first block whose
+// check bytes do not come out (a wrong key or damaged data), a length beyond
+// the bytes given, and non-zero padding; bytes after the enciphered data are
+// ignored, because the first block of an ignore list file is followed by the
+// rest of the codec header when the record enciphered shorter than it. The
+// key is the bytes of the zero-terminated text, the first 56 of them when
+// longer (Blowfish's limit); an empty key is refused.
 #ifndef QX_DB_CODEC_CODEC_API_H_
 #define QX_DB_CODEC_CODEC_API_H_
 

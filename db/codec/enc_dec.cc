@@ -1,5 +1,5 @@
-// bfEnc, bfDec, bfFree: Blowfish-CBC with a zero initial vector and PKCS#7
-// padding (the format is described in codec_api.h).
+// bfEnc, bfDec, bfFree: Blowfish-CBC with a zero initial vector behind a
+// length block (the format is described in codec_api.h).
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -36,18 +36,28 @@ CipherPtr MakeCipher(const char* key) {
 
 }  // namespace
 
+namespace {
+
+// The first plain block: the data length, little-endian, then a check word
+// that a wrong key or damaged data garbles.
+constexpr uint8_t kCheck[4] = {'Q', 'X', 'B', 'F'};
+
+uint32_t RoundUpToBlock(uint32_t n) { return (n + 7u) & ~7u; }
+
+}  // namespace
+
 extern "C" int QX_CODEC_CALL bfEnc(const char* key, const void* in, uint32_t in_len, void** out,
                                    uint32_t* out_len) {
   if (!out || !out_len) return Fail(out, out_len);
   if ((in_len > 0 && !in) || in_len > kCodecMaxBlock) return Fail(out, out_len);
   CipherPtr cipher = MakeCipher(key);
   if (!cipher) return Fail(out, out_len);
-  uint32_t pad = 8 - in_len % 8;
-  uint32_t total = in_len + pad;
-  auto* buf = static_cast<uint8_t*>(std::malloc(total));
+  uint32_t total = 8 + RoundUpToBlock(in_len);
+  auto* buf = static_cast<uint8_t*>(std::calloc(total, 1));
   if (!buf) return Fail(out, out_len);
-  if (in_len) std::memcpy(buf, in, in_len);
-  std::memset(buf + in_len, static_cast<int>(pad), pad);
+  for (int i = 0; i < 4; ++i) buf[i] = static_cast<uint8_t>(in_len >> (8 * i));
+  std::memcpy(buf + 4, kCheck, 4);
+  if (in_len) std::memcpy(buf + 8, in, in_len);
   uint8_t chain[8] = {0};
   for (uint32_t off = 0; off < total; off += 8) {
     uint8_t* block = buf + off;
@@ -63,31 +73,29 @@ extern "C" int QX_CODEC_CALL bfEnc(const char* key, const void* in, uint32_t in_
 extern "C" int QX_CODEC_CALL bfDec(const char* key, const void* in, uint32_t in_len, void** out,
                                    uint32_t* out_len) {
   if (!out || !out_len) return Fail(out, out_len);
-  if (!in || in_len == 0 || in_len % 8 != 0 || in_len > kCodecMaxBlock + 8) {
-    return Fail(out, out_len);
-  }
+  if (!in || in_len < 8) return Fail(out, out_len);
   CipherPtr cipher = MakeCipher(key);
   if (!cipher) return Fail(out, out_len);
-  auto* buf = static_cast<uint8_t*>(std::malloc(in_len));
-  if (!buf) return Fail(out, out_len);
   const auto* src = static_cast<const uint8_t*>(in);
-  uint8_t chain[8] = {0};
-  for (uint32_t off = 0; off < in_len; off += 8) {
-    cipher->DecryptBlock(src + off, buf + off);
-    for (int i = 0; i < 8; ++i) buf[off + i] ^= chain[i];
-    std::memcpy(chain, src + off, 8);
-  }
+  uint8_t first[8];
+  cipher->DecryptBlock(src, first);
   // A wrong key or damaged data shows here almost always.
-  uint8_t pad = buf[in_len - 1];
-  bool ok = pad >= 1 && pad <= 8;
-  for (uint32_t i = 0; ok && i < pad; ++i) ok = buf[in_len - 1 - i] == pad;
-  if (!ok) {
-    std::free(buf);
-    return Fail(out, out_len);
+  if (std::memcmp(first + 4, kCheck, 4) != 0) return Fail(out, out_len);
+  uint32_t len = first[0] | first[1] << 8 | first[2] << 16 | static_cast<uint32_t>(first[3]) << 24;
+  if (len > kCodecMaxBlock || RoundUpToBlock(len) > in_len - 8) return Fail(out, out_len);
+  uint32_t body = RoundUpToBlock(len);
+  auto* buf = static_cast<uint8_t*>(std::malloc(body ? body : 1));
+  if (!buf) return Fail(out, out_len);
+  for (uint32_t off = 0; off < body; off += 8) {
+    cipher->DecryptBlock(src + 8 + off, buf + off);
+    for (int i = 0; i < 8; ++i) buf[off + i] ^= src[off + i];
   }
-  uint32_t len = in_len - pad;
-  if (len == 0) {
+  // The padding of the last block is zero; anything else is damage.
+  bool ok = true;
+  for (uint32_t i = len; i < body; ++i) ok = ok && buf[i] == 0;
+  if (!ok || len == 0) {
     std::free(buf);
+    if (!ok) return Fail(out, out_len);
     buf = nullptr;
   }
   *out = buf;

@@ -138,22 +138,26 @@ TEST(BlowfishTest, PublishedKeyLengthVectors) {
   }
 }
 
-TEST(CipherTest, CbcWithZeroIvAndPaddingGivesBackExactLengths) {
+TEST(CipherTest, CbcWithZeroIvBehindALengthBlockGivesBackExactLengths) {
   // The first block under CBC with a zero vector is the ECB block of the
-  // padded clear text: pins the mode and the byte order.
+  // length block: pins the mode, the byte order and the layout.
   std::string sealed;
-  ASSERT_TRUE(Enc("key", "", &sealed));
-  std::vector<uint8_t> pad(8, 8), expect(8);
+  ASSERT_TRUE(Enc("key", std::string(5, 'x'), &sealed));
+  std::vector<uint8_t> first = {5, 0, 0, 0, 'Q', 'X', 'B', 'F'}, expect(8);
   Blowfish bf(reinterpret_cast<const uint8_t*>("key"), 3);
-  bf.EncryptBlock(pad.data(), expect.data());
-  EXPECT_EQ(sealed, std::string(expect.begin(), expect.end()));
+  bf.EncryptBlock(first.data(), expect.data());
+  EXPECT_EQ(sealed.substr(0, 8), std::string(expect.begin(), expect.end()));
 
   for (size_t n : {0, 1, 7, 8, 9, 15, 16, 1000, 5892}) {
     std::string clear = RandomBytes(n, static_cast<uint32_t>(n));
     ASSERT_TRUE(Enc(kDatabaseKey, clear, &sealed));
-    EXPECT_EQ(sealed.size(), (n / 8 + 1) * 8) << n;
+    EXPECT_EQ(sealed.size(), 8 + (n + 7) / 8 * 8) << n;
     std::string back;
     ASSERT_TRUE(Dec(kDatabaseKey, sealed, &back)) << n;
+    EXPECT_EQ(back, clear);
+    // Bytes after the enciphered data (the rest of a codec header in the
+    // first block of an ignore list) do not disturb it.
+    ASSERT_TRUE(Dec(kDatabaseKey, sealed + std::string(13, '\x5a'), &back)) << n;
     EXPECT_EQ(back, clear);
   }
 }
@@ -169,11 +173,11 @@ TEST(CipherTest, RefusesWhatItCannotDecipher) {
   std::string clear = Record(5892), sealed, back;
   ASSERT_TRUE(Enc(kIgnoreListKey, clear, &sealed));
 
-  EXPECT_FALSE(Dec(kIgnoreListKey, sealed.substr(0, sealed.size() - 3), &back));  // not blocks
+  EXPECT_FALSE(Dec(kIgnoreListKey, sealed.substr(0, sealed.size() - 3), &back));  // cut short
   EXPECT_FALSE(Dec(kIgnoreListKey, "", &back));
   EXPECT_FALSE(Dec("", sealed, &back));                                           // no key
   EXPECT_FALSE(Enc("", clear, &back));
-  // A wrong key garbles the padding of the last block.
+  // A wrong key garbles the check bytes of the length block.
   EXPECT_FALSE(Dec(kDatabaseKey, sealed, &back));
   std::string damaged = sealed;
   damaged[damaged.size() - 1] ^= 0x40;
