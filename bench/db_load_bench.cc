@@ -204,7 +204,7 @@ int Measure(const std::string& file) {
   size_t before, peak_before, after, peak;
   Memory(&before, &peak_before);
   double t0 = Now();
-  if (!db.LoadImage(std::move(first))) {
+  if (!db.LoadFileImage(std::move(first))) {
     fprintf(stderr, "load failed: %s\n", db.LastError().c_str());
     return 1;
   }
@@ -231,47 +231,52 @@ int Measure(const std::string& file) {
     decode = std::min(decode, Now() - t0);
     std::string().swap(payload);
     t0 = Now();
-    db.LoadImage(image);
+    db.LoadFileImage(image);
     load = std::min(load, Now() - t0);
   }
   if (!DecodeDatabaseImage(image, &payload, &error)) return 1;
   const size_t payload_size = payload.size();
   std::string().swap(payload);
 
-  // Lookups on index B: half are item paths (lower case, under another
-  // folder for bare names), half are names the database does not hold.
+  // Lookups on index B: a share of item paths (lower case, under another
+  // folder for bare names) among names the database does not hold.
   const CItemIndex& b = db.IndexB();
-  std::vector<std::string> candidates;
-  Rng rng;
-  rng.s = 12345;
-  const size_t kCandidates = 200000;
-  for (size_t i = 0; i < kCandidates; ++i) {
-    std::string c;
-    if (i % 2 == 0) {
-      ItemEntry e = b.EntryAt(rng.Below(static_cast<uint32_t>(b.size())));
-      c = std::string(e.path);
-      if (c.find(':') == std::string::npos) c = "C:\\Program Files\\Some Vendor\\" + c;
-      for (char& ch : c) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
-    } else {
-      c = "c:\\windows\\system32\\" + rng.Word(4, 10) + ".dlx";
+  auto rate = [&](int hit_percent, double* cpu_rate, double* hit_share) {
+    std::vector<std::string> candidates;
+    Rng rng;
+    rng.s = 12345;
+    const size_t kCandidates = 200000;
+    for (size_t i = 0; i < kCandidates; ++i) {
+      std::string c;
+      if (static_cast<int>(rng.Below(100)) < hit_percent) {
+        ItemEntry e = b.EntryAt(rng.Below(static_cast<uint32_t>(b.size())));
+        c = std::string(e.path);
+        if (c.find(':') == std::string::npos) c = "C:\\Program Files\\Some Vendor\\" + c;
+        for (char& ch : c) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+      } else {
+        c = "c:\\windows\\system32\\" + rng.Word(4, 10) + ".dlx";
+      }
+      candidates.push_back(c);
     }
-    candidates.push_back(c);
-  }
-  size_t hits = 0;
-  const int kRounds = 10;
-  t0 = Now();
-  double c0 = CpuNow();
-  for (int r = 0; r < kRounds; ++r) {
-    for (const std::string& c : candidates) {
-      int found;
-      const ThreatRecord* t;
-      b.FindByPath(c, "", &found, &t);
-      hits += found;
+    size_t hits = 0;
+    const int kRounds = 10;
+    double w0 = Now(), c0 = CpuNow();
+    for (int r = 0; r < kRounds; ++r) {
+      for (const std::string& c : candidates) {
+        int found;
+        const ThreatRecord* t;
+        b.FindByPath(c, "", &found, &t);
+        hits += found;
+      }
     }
-  }
-  double lookup_time = Now() - t0;
-  double lookup_cpu = CpuNow() - c0;
-  double per_second = kRounds * kCandidates / lookup_time;
+    double wall = Now() - w0, cpu = CpuNow() - c0;
+    *cpu_rate = kRounds * kCandidates / cpu;
+    *hit_share = 100.0 * hits / (kRounds * kCandidates);
+    return kRounds * kCandidates / wall;
+  };
+  double cpu50, hits50, cpu10, hits10;
+  double wall50 = rate(50, &cpu50, &hits50);
+  double wall10 = rate(10, &cpu10, &hits10);
 
   printf("payload %.1f MB, file %.1f MB, %zu threats, %zu items\n", payload_size / 1e6,
          image.size() / 1e6, db.Threats().size(), items);
@@ -282,10 +287,11 @@ int Measure(const std::string& file) {
          (peak - before) / 1e6, before / 1e6, index_bytes / 1e6);
   printf("peak memory / payload size: %.2f (goal <= 2.5)\n",
          static_cast<double>(peak - before) / payload_size);
-  printf("FindByPath: %.2f million lookups/s (%.2f million per CPU second), %.0f%% hits "
-         "(goal >= 5 million natively)\n",
-         per_second / 1e6, kRounds * kCandidates / lookup_cpu / 1e6,
-         100.0 * hits / (kRounds * kCandidates));
+  printf("FindByPath, %.0f%% hits: %.2f million lookups/s (%.2f million per CPU second)\n",
+         hits50, wall50 / 1e6, cpu50 / 1e6);
+  printf("FindByPath, %.0f%% hits: %.2f million lookups/s (%.2f million per CPU second)\n",
+         hits10, wall10 / 1e6, cpu10 / 1e6);
+  printf("(goal >= 5 million lookups/s natively)\n");
   return 0;
 }
 

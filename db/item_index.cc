@@ -77,6 +77,8 @@ void CItemIndex::Clear() {
   arena_.reset(new Arena);
   std::vector<uint32_t>().swap(buckets_);
   bucket_shift_ = 32;
+  std::vector<uint64_t>().swap(filter_);
+  filter_shift_ = 32;
   ordered_ = true;
   unresolved_ = 0;
   std::unordered_map<std::string, const ThreatRecord*>().swap(checksums_);
@@ -159,8 +161,10 @@ bool CItemIndex::ResolveThreats(const std::vector<const ThreatRecord*>& records)
 void CItemIndex::Finish() {
   if (ordered_) return;
   const size_t n = entries_.size();
+  // About four entries per bucket: a bucket is one or two cache lines and the
+  // table stays small.
   int bits = 1;
-  while (bits < 22 && (size_t{1} << bits) < n) ++bits;
+  while (bits < 22 && (size_t{4} << bits) < n) ++bits;
   const int shift = 32 - bits;
   const size_t nb = size_t{1} << bits;
 
@@ -191,6 +195,16 @@ void CItemIndex::Finish() {
   }
   buckets_.swap(starts);
   bucket_shift_ = shift;
+
+  // About eight bits per entry, at most 1 MiB.
+  int fbits = 9;
+  while (fbits < 23 && (size_t{1} << fbits) < 8 * n) ++fbits;
+  filter_.assign((size_t{1} << fbits) / 64, 0);
+  filter_shift_ = 32 - fbits;
+  for (const Entry& e : entries_) {
+    uint32_t bit = (e.hash * 0x9E3779B1u) >> filter_shift_;
+    filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
+  }
   ordered_ = true;
 }
 
@@ -200,7 +214,7 @@ void CItemIndex::Range(uint32_t h, size_t* begin, size_t* end) const {
     *end = entries_.size();
     return;
   }
-  if (entries_.empty()) {
+  if (entries_.empty() || !MayHold(h)) {
     *begin = *end = 0;
     return;
   }
@@ -297,5 +311,5 @@ size_t CItemIndex::MemoryUsage() const {
   for (const auto& kv : checksums_)
     map += sizeof(kv) + 2 * sizeof(void*) + (kv.first.size() > 15 ? kv.first.capacity() + 1 : 0);
   return entries_.capacity() * sizeof(Entry) + arena_->Bytes() +
-         buckets_.capacity() * sizeof(uint32_t) + map;
+         buckets_.capacity() * sizeof(uint32_t) + filter_.capacity() * sizeof(uint64_t) + map;
 }

@@ -25,7 +25,8 @@ struct ItemEntry {
 // The entries live in one array of small fixed-size records that point into
 // a text arena of large blocks, so a million items cost no allocation each.
 // The array is ordered by name hash (insertion order kept for equal hashes)
-// and a table over the top bits of the hash gives the range of one hash.
+// and a table over the top bits of the hash gives the range of one hash; a
+// bit filter over the hashes turns most misses away before that.
 class CItemIndex {
  public:
   CItemIndex();
@@ -105,6 +106,15 @@ class CItemIndex {
   std::unique_ptr<Arena> arena_;
   std::vector<uint32_t> buckets_;  // 2^bits + 1 starts, by the top bits of the hash
   int bucket_shift_ = 32;
+  // One bit per hash value class, small enough to stay in the processor's
+  // cache: most candidates are no item, and this answers them without
+  // touching the entries.
+  std::vector<uint64_t> filter_;
+  int filter_shift_ = 32;
+  bool MayHold(uint32_t h) const {
+    uint32_t bit = (h * 0x9E3779B1u) >> filter_shift_;
+    return (filter_[bit >> 6] >> (bit & 63)) & 1;
+  }
   bool ordered_ = true;            // entries_ is in hash order and buckets_ is valid
   size_t unresolved_ = 0;          // loaded entries still holding a record number
   std::unordered_map<std::string, const ThreatRecord*> checksums_;

@@ -149,10 +149,10 @@ int CThreatDatabase::LoadFile(const std::string& path, const std::string& librar
   } catch (const std::exception& e) {
     return Fail(std::string("reading the database file failed: ") + e.what());
   }
-  return LoadImage(std::move(image), library_folder);
+  return LoadFileImage(std::move(image), library_folder);
 }
 
-int CThreatDatabase::LoadImage(std::string image, const std::string& library_folder) {
+int CThreatDatabase::LoadFileImage(std::string image, const std::string& library_folder) {
   Clear();
   std::string payload;
   try {

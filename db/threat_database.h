@@ -36,8 +36,9 @@ class CThreatDatabase {
   // The same from another file, decoding through the codec libraries of
   // library_folder ("" for the program folder).
   int LoadFile(const std::string& path, const std::string& library_folder = "");
-  // The same from the file's bytes.
-  int LoadImage(std::string image, const std::string& library_folder = "");
+  // The same from the file's bytes (not named LoadImage: windows.h makes
+  // that a macro).
+  int LoadFileImage(std::string image, const std::string& library_folder = "");
   // The same from an already decoded payload.
   int LoadPayload(std::string payload);
 

@@ -1,7 +1,25 @@
 // Native upper-casing: the Windows-1252 table, byte by byte.
+#include <array>
+
 #include "base/cp1252.h"
 #include "base/text.h"
 
+namespace {
+
+// Built once: the loader upper-cases every item path of a large database and
+// the lookups every candidate, so a table lookup beats a call per byte.
+const std::array<unsigned char, 256>& UpperTable() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = Cp1252Upper(static_cast<unsigned char>(c));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 void UpperCaseInPlace(std::string* text) {
-  for (char& c : *text) c = static_cast<char>(Cp1252Upper(static_cast<unsigned char>(c)));
+  const auto& table = UpperTable();
+  for (char& c : *text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
 }

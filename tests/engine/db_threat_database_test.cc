@@ -197,7 +197,7 @@ TEST_F(ThreatDatabaseTest, ClearEmptiesThreatsAndIndexesButKeepsTheFolders) {
 TEST_F(ThreatDatabaseTest, ImagesDecodeThroughTheCodec) {
   std::string image, error;
   ASSERT_TRUE(EncodeDatabaseImage(WritePayload(Sample()), &image, &error)) << error;
-  ASSERT_EQ(db_.LoadImage(image), 1) << db_.LastError();
+  ASSERT_EQ(db_.LoadFileImage(image), 1) << db_.LastError();
   EXPECT_EQ(db_.Threats().size(), 3u);
 
   // The same payload under another key, a damaged image and no image at all.
@@ -219,7 +219,7 @@ TEST_F(ThreatDatabaseTest, ImagesDecodeThroughTheCodec) {
   } bad[] = {{"wrong key", wrong}, {"damaged", damaged}, {"empty", ""},
              {"truncated", image.substr(0, image.size() - 8)}};
   for (const auto& c : bad) {
-    EXPECT_EQ(db_.LoadImage(c.bytes), 0) << c.name;
+    EXPECT_EQ(db_.LoadFileImage(c.bytes), 0) << c.name;
     EXPECT_FALSE(db_.LastError().empty()) << c.name;
   }
 }
