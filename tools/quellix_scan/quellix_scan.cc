@@ -200,10 +200,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (!ParseArgs(argc, argv, &args, &error)) {
-    std::fputs(kUsage, stderr);
-    return Fail(error);
-  }
+  if (!ParseArgs(argc, argv, &args, &error)) return Fail(error + " (see quellix-scan --help)");
 
   std::unique_ptr<CThreatDatabase> db;
 #ifdef _WIN32

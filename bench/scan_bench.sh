@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Scan benchmark: quellix-scan against baselines measured in the same run.
+#   bench/scan_bench.sh NATIVE_BIN [WIN32_BIN]
+# NATIVE_BIN holds a native (preferably unsanitized Release) quellix-scan and
+# quellix-db; WIN32_BIN, when given, holds quellix-scan.exe and
+# walk_md5_baseline.exe, which then run under Wine in that build's prefix.
+#  1. native: quellix-scan --drive C=TREE --folder C: against
+#     find TREE -type f -size -3000001c -print0 | xargs -0 md5sum
+#  2. clamscan with the same files' MD5 signatures, when clamscan is installed
+#  3. Wine: quellix-scan.exe against walk_md5_baseline.exe on the same tree
+#  4. Wine: a whole-hive registry walk (the Deep roots), keys and values per second
+# The tree (20,000 files, sizes under, at and over the 3,000,000-byte limit)
+# is generated once in /tmp and reused.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+NATIVE=$(cd "${1:?usage: scan_bench.sh NATIVE_BIN [WIN32_BIN]}" && pwd)
+WIN=${2:+$(cd "$2" && pwd)}
+TREE=${QX_BENCH_TREE:-/tmp/qxbench-tree}
+WORK=$(mktemp -d /tmp/qxbench-work.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+RUNS=${QX_BENCH_RUNS:-3}
+
+if [ ! -f "$TREE.done" ]; then
+  echo "generating $TREE" >&2
+  rm -rf "$TREE"
+  python3 - "$TREE" <<'EOF'
+import os, random, sys
+root = sys.argv[1]
+rnd = random.Random(20061)
+for i in range(20000):
+    folder = os.path.join(root, "d%02d" % (i // 1000), "s%d" % ((i // 100) % 10))
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "f%05d.%s" % (i, ("exe", "dll", "txt", "dat")[i % 4]))
+    if i % 500 == 0:       # over the limit: never read
+        with open(path, "wb") as f:
+            f.truncate(3000001 + rnd.randrange(2000000))
+        continue
+    size = 3000000 if i % 500 == 1 else rnd.randrange(16000)
+    with open(path, "wb") as f:
+        f.write(rnd.randbytes(size))
+EOF
+  touch "$TREE.done"
+fi
+files=$(find "$TREE" -type f | wc -l)
+bytes=$(du -sb "$TREE" | cut -f1)
+echo "tree: $TREE, $files files, $((bytes / 1000000)) MB"
+
+# Best of RUNS wall-clock seconds of a command (after one warm-up run).
+best() {
+  "$@" >/dev/null 2>&1 || true
+  local best="" t0 t1 t
+  for _ in $(seq "$RUNS"); do
+    t0=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1 || true
+    t1=$EPOCHREALTIME
+    t=$(python3 -c "print(f'{$t1 - $t0:.3f}')")
+    if [ -z "$best" ] || python3 -c "import sys; sys.exit(0 if $t < $best else 1)"; then best=$t; fi
+  done
+  echo "$best"
+}
+ratio() { python3 -c "print(f'{$1 / $2:.2f}')"; }
+
+# A small database: a few names and checksums of the tree, so lookups hit.
+python3 - "$TREE" "$WORK/db.json" <<'EOF'
+import hashlib, json, os, sys
+root, out = sys.argv[1], sys.argv[2]
+sums = []
+for i in (7, 1234, 19999):
+    p = os.path.join(root, "d%02d" % (i // 1000), "s%d" % ((i // 100) % 10))
+    name = [n for n in os.listdir(p) if n.startswith("f%05d." % i)][0]
+    sums.append(hashlib.md5(open(os.path.join(p, name), "rb").read()).hexdigest())
+json.dump({"threats": [{"name": "Bench", "level": 2}],
+           "sections": {"files": {"checksums": [{"md5": s, "threat": 0} for s in sums],
+                                  "items": [{"path": "f00042.exe", "threat": 0},
+                                            {"path": "\\s3\\f12303.exe", "threat": 0}]},
+                        "folders": {"checksums": [], "items": [{"path": "S7", "threat": 0}]}}},
+          open(out, "w"))
+# clamscan's MD5 signatures of the same three files: md5:size:name.
+with open(out.replace("db.json", "bench.hdb"), "w") as f:
+    for i, s in enumerate(sums):
+        f.write("%s:*:Bench.%d\n" % (s, i))
+EOF
+"$NATIVE/quellix-db" build "$WORK/db.json" "$WORK/vizuz.dat"
+
+echo "== native"
+"$NATIVE/quellix-scan" --db "$WORK/vizuz.dat" --drive "C=$TREE" --folder C: | grep -E '^(findings|totalScanned|filesProcessed)'
+t_scan=$(best "$NATIVE/quellix-scan" --db "$WORK/vizuz.dat" --drive "C=$TREE" --folder C:)
+t_md5=$(best bash -c "find '$TREE' -type f -size -3000001c -print0 | xargs -0 md5sum")
+echo "quellix-scan ${t_scan}s, find|md5sum ${t_md5}s: ratio $(ratio "$t_scan" "$t_md5") (goal <= 1.2)"
+t_walk=$(best "$NATIVE/walk_md5_baseline" "$TREE" 2>/dev/null || echo "")
+[ -x "$NATIVE/walk_md5_baseline" ] && echo "walk_md5_baseline ${t_walk}s: ratio $(ratio "$t_scan" "$t_walk")"
+
+if command -v clamscan >/dev/null; then
+  t_clam=$(best clamscan --no-summary -r -d "$WORK/bench.hdb" --max-filesize=3000000 "$TREE")
+  echo "clamscan (MD5 signatures) ${t_clam}s: ratio $(ratio "$t_scan" "$t_clam")"
+else
+  echo "clamscan: not installed, no comparison"
+fi
+
+if [ -n "$WIN" ] && command -v wine >/dev/null; then
+  source "$ROOT/tests/wine/testbed.sh"
+  testbed_env "$(dirname "$WIN")"
+  [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1 || true; wineserver -w; }
+  wineserver -p >/dev/null 2>&1 || true
+  wtree="Z:${TREE//\//\\}"
+  wdb="Z:${WORK//\//\\}\\vizuz.dat"
+  echo "== Wine"
+  wine "$WIN/quellix-scan.exe" --db "$wdb" --folder "$wtree" | grep -E '^(findings|totalScanned|filesProcessed)'
+  t_wscan=$(best wine "$WIN/quellix-scan.exe" --db "$wdb" --folder "$wtree")
+  t_wbase=$(best wine "$WIN/walk_md5_baseline.exe" "$wtree")
+  echo "quellix-scan.exe ${t_wscan}s, walk_md5_baseline.exe ${t_wbase}s: ratio $(ratio "$t_wscan" "$t_wbase") (goal <= 1.2)"
+
+  roots=(--registry HKEY_CURRENT_USER --registry HKEY_LOCAL_MACHINE --registry HKEY_CLASSES_ROOT)
+  t0=$EPOCHREALTIME
+  keys=$(wine "$WIN/quellix-scan.exe" --db "$wdb" "${roots[@]}" | sed -n 's/^keysProcessed: //p')
+  t1=$EPOCHREALTIME
+  python3 -c "t = $t1 - $t0; print(f'registry walk of the Deep hives: $keys keys and values in {t:.2f}s, {$keys / t:.0f} per second')"
+  wineserver -k >/dev/null 2>&1 || true
+fi

@@ -1,0 +1,447 @@
+// The scan engine on Wine's own registry, files and processes, and
+// quellix-scan.exe end to end. Each case plants what it needs under its own
+// registry key and temporary folder and removes it afterwards.
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/crc32.h"
+#include "base/env.h"
+#include "base/json.h"
+#include "base/text.h"
+#include "db/item_index.h"
+#include "db/item_kind.h"
+#include "db/payload_writer.h"
+#include "db/threat_database.h"
+#include "scan/md5.h"
+#include "scan/option_builder.h"
+#include "scan/scan_driver.h"
+#include "scan/scan_options.h"
+#include "scan/scan_platform.h"
+#include "vault/ignore_list.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string ProgramFolder() { return Env::Default()->ProgramFolder(); }
+
+// A payload under construction; record numbers count from 0.
+class DbBuilder {
+ public:
+  int Threat(const std::string& name, int confirm = 0) {
+    ThreatRecord t;
+    t.name = name;
+    t.confirm = confirm;
+    payload_.threats.push_back(t);
+    return static_cast<int>(payload_.threats.size()) - 1;
+  }
+  void Item(PayloadSection section, const std::string& path, int record) {
+    uint32_t hash = section == kSectionD ? Crc32(UpperCase(path))
+                                         : Crc32(LastComponent(UpperCase(path)));
+    payload_.sections[section].items.push_back({hash, static_cast<uint32_t>(record), "", path});
+  }
+  void Checksum(const std::string& md5, int record) {
+    payload_.sections[kSectionB].checksums.push_back({md5, static_cast<uint32_t>(record)});
+  }
+  std::string Bytes() const { return WritePayload(payload_); }
+
+ private:
+  Payload payload_;
+};
+
+std::string Describe(const FoundItem& f) {
+  return std::to_string(f.kind) + " " + (f.threat ? f.threat->name : "?") + " " + f.path;
+}
+
+class ScanWinTest : public ::testing::Test {
+ protected:
+  ScanWinTest() {
+    std::string id = std::to_string(GetCurrentProcessId());
+    key_ = "Software\\QuellixScanTest" + id;
+    root_ = "HKEY_CURRENT_USER\\" + key_;
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    work_ = std::string(temp) + "qxscanwin" + id;
+    CreateDirectoryA(work_.c_str(), nullptr);
+  }
+  ~ScanWinTest() override {
+    SHDeleteKeyA(HKEY_CURRENT_USER, key_.c_str());
+    Remove(work_);
+    options_.Clear();
+  }
+
+  static void Remove(const std::string& folder) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string path = folder + "\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          Remove(path);
+        } else {
+          DeleteFileA(path.c_str());
+        }
+      } while (FindNextFileA(find, &data));
+      FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+  }
+
+  // Creates key_\sub and sets the named values (empty name: the default).
+  void Key(const std::string& sub, const Strings& values = {}) {
+    HKEY key;
+    std::string path = sub.empty() ? key_ : key_ + "\\" + sub;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS)
+        << path;
+    for (const std::string& name : values)
+      RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+    RegCloseKey(key);
+  }
+
+  void File(const std::string& relative, const std::string& content) {
+    HANDLE file = CreateFileA((work_ + "\\" + relative).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << relative;
+    DWORD written = 0;
+    WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+
+  void Load(const DbBuilder& builder) {
+    ASSERT_EQ(db_.LoadPayload(builder.Bytes()), 1) << db_.LastError();
+  }
+
+  void Scan() {
+    ScanSetup setup;
+    setup.database = &db_;
+    setup.ignoreList = &ignore_;
+    setup.options = &options_;
+    setup.platform = platform_.get();
+    setup.env = Env::Default();
+    setup.found = &found_;
+    setup.pauses = false;
+    ScanDriver driver(setup);
+    driver.Run();
+    driver.CopyStatus(&status_);
+  }
+
+  // The findings whose path holds the text (the test's own among the
+  // system's).
+  Strings FindingsWith(const std::string& text) const {
+    Strings out;
+    for (const FoundItem& f : found_) {
+      if (UpperCase(f.path).find(UpperCase(text)) != std::string::npos) out.push_back(Describe(f));
+    }
+    return out;
+  }
+
+  std::string key_, root_, work_;
+  CThreatDatabase db_;
+  std::unique_ptr<ScanPlatform> platform_ = NewPlatformScanPlatform(db_.PathVariables());
+  CIgnoreList ignore_;
+  ScanOptions options_;
+  FoundList found_;
+  ScanStatus status_;
+};
+
+TEST_F(ScanWinTest, RegistryWalkOnTheRealRegistry) {
+  DbBuilder b;
+  int t = b.Threat("T");
+  b.Item(kSectionE, "Alpha\\Tracker", t);
+  b.Item(kSectionE, "Deeper\\Payload", t);
+  b.Item(kSectionE, "Hidden", t);
+  b.Item(kSectionE, "Long\\Aaa", t);
+  b.Item(kSectionE, "Long\\Zed", t);
+  b.Item(kSectionE, "Values\\First", t);
+  b.Item(kSectionE, "Values\\Zulu", t);
+  b.Item(kSectionE, "Alpha\\", t);  // would match the default value if it were looked up
+  Load(b);
+  Key("Alpha", {"", "Tracker"});
+  Key("Alpha\\Deep\\Deeper", {"Payload"});
+  Key("Classes\\Hidden");
+  Key("classesOLD\\Hidden");
+  Key("Long\\Aaa");
+  Key("Long\\Zed");
+  // A value name that does not fit the 255-character buffer ends the
+  // enumeration of the key's values. (Wine, like Windows, refuses key names
+  // of 255 characters, so the same rule for sub-keys is tested in memory.)
+  Key("Values", {"First", std::string(300, 'V'), "Zulu"});  // enumerated by name
+  ASSERT_TRUE(AddRegistryRoot(platform_.get(), root_, &options_));
+
+  Scan();
+
+  std::string upper = UpperCase(root_);
+  EXPECT_EQ(FindingsWith(upper), (Strings{
+      "2 T " + upper + "\\ALPHA\\DEEP\\DEEPER\\Payload",
+      "2 T " + upper + "\\ALPHA\\Tracker",
+      "3 T " + upper + "\\CLASSESOLD\\HIDDEN",
+      "3 T " + upper + "\\LONG\\AAA",
+      "3 T " + upper + "\\LONG\\ZED",
+      "2 T " + upper + "\\VALUES\\First",
+  }));
+  // The root, Alpha, Deep, Deeper, Payload, Alpha's default value and
+  // Tracker, classesOLD, its Hidden, Long, Aaa, Zed, Values, First. Classes
+  // is neither entered nor counted.
+  EXPECT_EQ(status_.keysProcessed, 14);
+  EXPECT_EQ(status_.totalScanned, 14);
+}
+
+TEST_F(ScanWinTest, CookiesInAFolderNamedByTheRegistry) {
+  const char kSpecial[] =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Special "
+      "Paths\\Cookies";
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSpecial, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  // Keep what was there, to put it back.
+  char old[1024];
+  DWORD old_size = sizeof(old);
+  bool had_old =
+      RegQueryValueExA(key, "Directory", nullptr, nullptr, reinterpret_cast<BYTE*>(old),
+                       &old_size) == ERROR_SUCCESS;
+  std::string folder = work_ + "\\cookies";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  RegSetValueExA(key, "Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                 static_cast<DWORD>(folder.size() + 1));
+  File("cookies\\user@evilads[1].txt", "c");
+  File("cookies\\user@www.evilads.com[2].txt", "c");
+  File("cookies\\index.dat", "c");
+  DbBuilder b;
+  b.Item(kSectionD, "evilads", b.Threat("EvilAds", 1));
+  Load(b);
+  options_.scanCookies = true;
+
+  Scan();
+
+  if (had_old) {
+    RegSetValueExA(key, "Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(old), old_size);
+  } else {
+    RegDeleteValueA(key, "Directory");
+  }
+  RegCloseKey(key);
+  EXPECT_EQ(FindingsWith(folder), (Strings{
+      "6 EvilAds " + folder + "\\user@evilads[1].txt",
+      "6 EvilAds " + folder + "\\user@www.evilads.com[2].txt",
+  }));
+  EXPECT_GE(status_.cookiesProcessed, 2);
+}
+
+// A copy of the test bed's sleeper under a name of its own, running until
+// the test ends.
+class RunningCopy {
+ public:
+  RunningCopy(const std::string& folder, const std::string& name) : path_(folder + "\\" + name) {
+    if (!CopyFileA((ProgramFolder() + "qxtest_sleeper.exe").c_str(), path_.c_str(), FALSE)) return;
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    std::string command = "\"" + path_ + "\"";
+    if (CreateProcessA(path_.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &si, &pi_))
+      started_ = true;
+  }
+  ~RunningCopy() {
+    if (started_) {
+      TerminateProcess(pi_.hProcess, 0);
+      WaitForSingleObject(pi_.hProcess, 10000);
+      CloseHandle(pi_.hThread);
+      CloseHandle(pi_.hProcess);
+    }
+    DeleteFileA(path_.c_str());
+  }
+  bool started() const { return started_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  PROCESS_INFORMATION pi_ = {};
+  bool started_ = false;
+};
+
+TEST_F(ScanWinTest, RunningProcessFoundByItsExecutable) {
+  std::string name = "qxscanproc" + std::to_string(GetCurrentProcessId()) + ".exe";
+  RunningCopy process(work_, name);
+  ASSERT_TRUE(process.started());
+  Sleep(200);  // let it reach its wait
+  std::string md5 = Md5Text(Env::Default(), process.path());
+  ASSERT_NE(md5, "123");
+  DbBuilder b;
+  int by_name = b.Threat("ByName", 1);
+  b.Item(kSectionB, name, by_name);
+  b.Item(kSectionE, key_ + "\\Confirmed", by_name);
+  Load(b);
+  Key("Confirmed");
+  // Processes are not checked against the ignore list.
+  ThreatRecord any;
+  ignore_.insert(MakeIgnoreEntry(process.path(), kKindProcess, any));
+  ignore_.insert(MakeIgnoreEntry(name, kKindProcess, any));
+  options_.scanMemory = true;
+  ASSERT_TRUE(AddRegistryRoot(platform_.get(), root_, &options_));
+
+  Scan();
+
+  // Listed by the snapshot's bare name on the NT family; reporting it
+  // confirmed its threat, so the key is listed at once.
+  EXPECT_EQ(FindingsWith(name), (Strings{"0 ByName " + name}));
+  EXPECT_EQ(FindingsWith(key_), (Strings{"3 ByName " + UpperCase(root_) + "\\CONFIRMED"}));
+  EXPECT_GE(status_.processesProcessed, 2);
+  EXPECT_EQ(status_.processesInfected, 1);
+  EXPECT_EQ(status_.totalIgnored, 0);
+
+  // By its MD5 text alone, whatever its name.
+  CThreatDatabase by_md5_db;
+  DbBuilder b2;
+  b2.Checksum(md5, b2.Threat("ByMd5"));
+  ASSERT_EQ(by_md5_db.LoadPayload(b2.Bytes()), 1);
+  found_.clear();
+  options_.Clear();
+  options_.scanMemory = true;
+  ScanSetup setup;
+  setup.database = &by_md5_db;
+  setup.options = &options_;
+  setup.platform = platform_.get();
+  setup.env = Env::Default();
+  setup.found = &found_;
+  setup.pauses = false;
+  ScanDriver driver(setup);
+  driver.Run();
+  EXPECT_EQ(FindingsWith(name), (Strings{"0 ByMd5 " + name}));
+}
+
+// Runs a program with its standard output captured; returns its exit code.
+int RunCaptured(const std::string& command, std::string* out, std::string* err) {
+  SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+  HANDLE out_read, out_write, err_read, err_write;
+  CreatePipe(&out_read, &out_write, &sa, 0);
+  CreatePipe(&err_read, &err_write, &sa, 0);
+  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si = {};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out_write;
+  si.hStdError = err_write;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi = {};
+  std::string line = command;
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    return -1;
+  CloseHandle(out_write);
+  CloseHandle(err_write);
+  // The error output is short; read it after the whole standard output.
+  char buffer[4096];
+  DWORD got;
+  out->clear();
+  while (ReadFile(out_read, buffer, sizeof(buffer), &got, nullptr) && got > 0) out->append(buffer, got);
+  err->clear();
+  while (ReadFile(err_read, buffer, sizeof(buffer), &got, nullptr) && got > 0) err->append(buffer, got);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  CloseHandle(out_read);
+  CloseHandle(err_read);
+  return static_cast<int>(code);
+}
+
+TEST_F(ScanWinTest, QuellixScanJsonOutput) {
+  DbBuilder b;
+  int bad = b.Threat("Bad");
+  int held = b.Threat("Held", 1);
+  b.Item(kSectionB, "evil.exe", bad);
+  b.Item(kSectionB, "library.dll", bad);
+  b.Item(kSectionB, "caf\xe9.txt", bad);
+  b.Item(kSectionC, "HeldFolder", held);
+  b.Item(kSectionE, key_ + "\\Run\\Starter", bad);
+  std::string image, error;
+  ASSERT_TRUE(EncodeDatabaseImage(b.Bytes(), &image, &error)) << error;
+  std::string db = work_ + "\\vizuz.dat";
+  ASSERT_TRUE(Env::Default()->WriteFileAtomically(db, image));
+  CreateDirectoryA((work_ + "\\tree").c_str(), nullptr);
+  CreateDirectoryA((work_ + "\\tree\\HeldFolder").c_str(), nullptr);
+  File("tree\\evil.exe", "e");
+  File("tree\\library.dll", "l");
+  File("tree\\caf\xe9.txt", "c");
+  Key("Run", {"Starter"});
+
+  std::string exe = "\"" + ProgramFolder() + "quellix-scan.exe\"";
+  std::string out, err;
+  int rc = RunCaptured(exe + " --db \"" + db + "\" --folder \"" + work_ + "\\tree\" --registry " +
+                           root_ + " --json",
+                       &out, &err);
+  ASSERT_EQ(rc, 1) << err;
+  JsonValue doc;
+  ASSERT_TRUE(ParseJson(out, &doc, &error)) << error << "\n" << out;
+  std::string tree = work_ + "\\tree";
+  auto finding = [](int kind, const char* type, const char* threat, const std::string& path) {
+    JsonValue v = JsonValue::Object();
+    v.Set("kind", kind);
+    v.Set("type", type);
+    v.Set("threat", threat);
+    v.Set("path", Cp1252ToUtf8(path));
+    return v;
+  };
+  JsonValue findings = JsonValue::Array();
+  findings.Append(finding(2, "Registry Value", "Bad", UpperCase(root_) + "\\RUN\\Starter"));
+  findings.Append(finding(4, "File", "Bad", tree + "\\caf\xe9.txt"));  // printed in UTF-8
+  findings.Append(finding(4, "File", "Bad", tree + "\\evil.exe"));
+  findings.Append(finding(4, "File", "Bad", tree + "\\library.dll"));
+  findings.Append(finding(1, "Object/DLL", "Bad", tree + "\\library.dll"));
+  JsonValue withheld = JsonValue::Array();
+  withheld.Append(finding(5, "Folder", "Held", tree + "\\HeldFolder"));
+  ASSERT_NE(doc.Find("findings"), nullptr);
+  EXPECT_EQ(WriteJson(*doc.Find("findings"), 2), WriteJson(findings, 2));
+  ASSERT_NE(doc.Find("withheld"), nullptr);
+  EXPECT_EQ(WriteJson(*doc.Find("withheld"), 2), WriteJson(withheld, 2));
+  const JsonValue* status = doc.Find("status");
+  ASSERT_NE(status, nullptr);
+  ASSERT_EQ(status->Members().size(), 13u);
+  EXPECT_EQ(status->Members()[0].first, "totalScanned");
+  // The root key, Run, Starter; tree's ".", "..", caf\xe9.txt, evil.exe,
+  // HeldFolder with its two dot entries, library.dll.
+  EXPECT_EQ(status->Find("totalScanned")->AsInt(), 3 + 8);
+  EXPECT_EQ(status->Find("totalFound")->AsInt(), 5);
+  EXPECT_EQ(status->Find("filesInfected")->AsInt(), 4);
+  EXPECT_EQ(status->Find("keysProcessed")->AsInt(), 3);
+
+  // Nothing found: exit 0. Withheld findings alone count as nothing.
+  rc = RunCaptured(exe + " --db \"" + db + "\" --folder \"" + tree + "\\HeldFolder\"", &out, &err);
+  EXPECT_EQ(rc, 0) << err;
+  CreateDirectoryA((work_ + "\\held").c_str(), nullptr);
+  CreateDirectoryA((work_ + "\\held\\HeldFolder").c_str(), nullptr);
+  rc = RunCaptured(exe + " --db \"" + db + "\" --folder \"" + work_ + "\\held\"", &out, &err);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("withheld: 1\n"), std::string::npos) << out;
+
+  // Errors: one line and exit 2.
+  struct {
+    std::string args;
+    std::string message;
+  } bad_runs[] = {
+      {" --db \"" + work_ + "\\missing.dat\" --folder C:", "cannot load the threat database"},
+      {" --db \"" + db + "\" --express --folder C:", "--folder and --registry go without"},
+      {" --db \"" + db + "\"", "nothing to scan"},
+      {" --db \"" + db + "\" --registry HKEY_CURRENT_USER\\NoSuchKey", "does not open"},
+      {" --db \"" + db + "\" --folder C: --ignore-list \"" + db + "\"", "the ignore list"},
+      {" --bogus", "unknown argument"},
+  };
+  for (const auto& r : bad_runs) {
+    rc = RunCaptured(exe + r.args, &out, &err);
+    EXPECT_EQ(rc, 2) << r.args;
+    EXPECT_EQ(err.rfind("quellix-scan: ", 0), 0u) << r.args << "\n" << err;
+    EXPECT_NE(err.find(r.message), std::string::npos) << r.args << "\n" << err;
+  }
+}
+
+}  // namespace
