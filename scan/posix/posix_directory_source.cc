@@ -20,6 +20,22 @@ bool IsDriveRoot(const std::string& folder) {
   return true;
 }
 
+// The key NTFS orders names by: the upper-case form, compared by code
+// point. Host names are UTF-8; one that is not, or has a character outside
+// Windows-1252, is ordered by its bytes with ASCII letters upper-cased.
+std::string SortKey(const std::string& name) {
+  bool ascii = true;
+  for (unsigned char c : name) ascii = ascii && c < 0x80;
+  if (ascii) return UpperCase(name);
+  std::string cp1252;
+  if (Utf8ToCp1252(name, &cp1252)) return Cp1252ToUtf8(UpperCase(cp1252));
+  std::string key = name;
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return key;
+}
+
 struct Sorted {
   std::string key;  // upper-case form
   DirEntry entry;
@@ -50,7 +66,7 @@ bool PosixDirectorySource::List(const std::string& folder, std::vector<DirEntry>
     } else {
       s.entry.size = static_cast<uint64_t>(st.st_size);
     }
-    s.key = UpperCase(name);
+    s.key = SortKey(name);
     found.push_back(std::move(s));
   }
   closedir(dir);
