@@ -144,7 +144,9 @@ std::string Md5Text(Env* env, const std::string& path) {
   if (!file) return "123";
   constexpr size_t kPiece = 256 * 1024;
   constexpr size_t kBlock = 1024;
-  std::unique_ptr<char[]> buf(new char[kPiece]);
+  // One buffer per thread, kept: allocating and touching a fresh one for
+  // every file cost more than hashing a small file (twice the time under Wine).
+  thread_local std::unique_ptr<char[]> buf(new char[kPiece]);
   Md5 md5;
   for (;;) {
     size_t got = 0;
