@@ -54,7 +54,16 @@ void DDX_Radio(CDataExchange* dx, int id, int& value) {
 }
 
 CDialog::CDialog(UINT template_id, CWnd* parent)
-    : m_nIDTemplate(template_id), m_pParentWnd(parent), m_bModal(false), m_bEnded(false), m_nModalResult(-1) {}
+    : m_nIDTemplate(template_id),
+      m_pParentWnd(parent),
+      m_hWndParent(nullptr),
+      m_bModal(false),
+      m_bEnded(false),
+      m_nModalResult(-1) {}
+
+CDialog::CDialog(UINT template_id, HWND parent) : CDialog(template_id, static_cast<CWnd*>(nullptr)) {
+  m_hWndParent = parent;
+}
 
 CDialog::~CDialog() {
   if (m_hWnd) DestroyWindow();
@@ -88,7 +97,8 @@ INT_PTR CDialog::DoModal() {
   if (m_hWnd) return -1;
   // The owner is a top-level window of this thread: the parent's, else the
   // application's main window.
-  HWND owner = m_pParentWnd && m_pParentWnd->m_hWnd ? GetAncestor(m_pParentWnd->m_hWnd, GA_ROOT) : nullptr;
+  HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : m_hWndParent;
+  HWND owner = parent && IsWindow(parent) ? GetAncestor(parent, GA_ROOT) : nullptr;
   if (!owner) {
     CWinApp* app = AfxGetApp();
     HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;

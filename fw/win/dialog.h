@@ -35,6 +35,9 @@ void DDX_Radio(CDataExchange* dx, int id, int& value);
 class CDialog : public CWnd {
  public:
   explicit CDialog(UINT template_id = 0, CWnd* parent = nullptr);
+  // A dialog whose parent window has no object of this module (a library's
+  // dialog over the program's window).
+  CDialog(UINT template_id, HWND parent);
   ~CDialog() override;
 
   // Runs the dialog modally and returns the EndDialog result; -1 when the
@@ -61,6 +64,7 @@ class CDialog : public CWnd {
 
   UINT m_nIDTemplate;
   CWnd* m_pParentWnd;
+  HWND m_hWndParent;  // the parent when there is no parent object
 
  protected:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

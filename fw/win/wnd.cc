@@ -1,11 +1,23 @@
 #include "fw/win/wnd.h"
 
+#include <cstdio>
 #include <vector>
+
+#include "fw/win/module.h"
 
 namespace {
 
-// The window property that names the object bound to a window.
-const char kObjectProperty[] = "QxFrameworkObject";
+// The window property that names the object bound to a window. Each module
+// that links the framework (the program, an add-on library) has its own
+// name, so that it never takes another module's object for one of its own.
+const char* ObjectProperty() {
+  static const std::string name = [] {
+    char text[64];
+    std::snprintf(text, sizeof text, "QxFrameworkObject.%p", static_cast<void*>(AfxGetInstanceHandle()));
+    return std::string(text);
+  }();
+  return name.c_str();
+}
 
 }  // namespace
 
@@ -21,16 +33,16 @@ CWnd::~CWnd() {
 
 CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
   if (!hwnd) return nullptr;
-  return static_cast<CWnd*>(GetPropA(hwnd, kObjectProperty));
+  return static_cast<CWnd*>(GetPropA(hwnd, ObjectProperty()));
 }
 
 void CWnd::Bind(HWND hwnd) {
   m_hWnd = hwnd;
-  SetPropA(hwnd, kObjectProperty, this);
+  SetPropA(hwnd, ObjectProperty(), this);
 }
 
 void CWnd::Unbind() {
-  if (m_hWnd && GetPropA(m_hWnd, kObjectProperty) == this) RemovePropA(m_hWnd, kObjectProperty);
+  if (m_hWnd && GetPropA(m_hWnd, ObjectProperty()) == this) RemovePropA(m_hWnd, ObjectProperty());
   m_hWnd = nullptr;
 }
 

@@ -23,7 +23,8 @@ int DayOfYear() {
 
 class CTipsDlg : public CDialog {
  public:
-  CTipsDlg(const std::string& app_name, size_t first) : CDialog(IDD_TIPS), app_name_(app_name), tip_(first) {}
+  CTipsDlg(HWND owner, const std::string& app_name, size_t first)
+      : CDialog(IDD_TIPS, owner), app_name_(app_name), tip_(first) {}
 
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
@@ -53,7 +54,8 @@ class CTipsDlg : public CDialog {
 extern "C" __declspec(dllexport) void ShowTips(const char* app_name, int show, int reserved) {
   (void)reserved;
   size_t first = show == 0 ? g_sequence.Start(DayOfYear()) : g_sequence.Next();
-  CTipsDlg dialog(app_name ? app_name : "", first);
+  // Modal to the caller's window, as the program's own dialogs are.
+  CTipsDlg dialog(GetActiveWindow(), app_name ? app_name : "", first);
   dialog.DoModal();
 }
 
