@@ -64,11 +64,13 @@ ratio() { python3 -c "print(f'{$1 / $2:.2f}')"; }
 python3 - "$TREE" "$WORK/db.json" <<'EOF'
 import hashlib, json, os, sys
 root, out = sys.argv[1], sys.argv[2]
-sums = []
+sums, sizes = [], []
 for i in (7, 1234, 19999):
     p = os.path.join(root, "d%02d" % (i // 1000), "s%d" % ((i // 100) % 10))
     name = [n for n in os.listdir(p) if n.startswith("f%05d." % i)][0]
-    sums.append(hashlib.md5(open(os.path.join(p, name), "rb").read()).hexdigest())
+    data = open(os.path.join(p, name), "rb").read()
+    sums.append(hashlib.md5(data).hexdigest())
+    sizes.append(len(data))
 json.dump({"threats": [{"name": "Bench", "level": 2}],
            "sections": {"files": {"checksums": [{"md5": s, "threat": 0} for s in sums],
                                   "items": [{"path": "f00042.exe", "threat": 0},
@@ -78,12 +80,12 @@ json.dump({"threats": [{"name": "Bench", "level": 2}],
 # clamscan's MD5 signatures of the same three files: md5:size:name.
 with open(out.replace("db.json", "bench.hdb"), "w") as f:
     for i, s in enumerate(sums):
-        f.write("%s:*:Bench.%d\n" % (s, i))
+        f.write("%s:%d:Bench.%d\n" % (s, sizes[i], i))
 EOF
 "$NATIVE/quellix-db" build "$WORK/db.json" "$WORK/vizuz.dat"
 
 echo "== native"
-"$NATIVE/quellix-scan" --db "$WORK/vizuz.dat" --drive "C=$TREE" --folder C: | grep -E '^(findings|totalScanned|filesProcessed)'
+"$NATIVE/quellix-scan" --db "$WORK/vizuz.dat" --drive "C=$TREE" --folder C: | grep -E '^(findings|totalScanned|filesProcessed)' || true
 t_scan=$(best "$NATIVE/quellix-scan" --db "$WORK/vizuz.dat" --drive "C=$TREE" --folder C:)
 t_md5=$(best bash -c "find '$TREE' -type f -size -3000001c -print0 | xargs -0 md5sum")
 echo "quellix-scan ${t_scan}s, find|md5sum ${t_md5}s: ratio $(ratio "$t_scan" "$t_md5") (goal <= 1.2)"
@@ -91,6 +93,7 @@ t_walk=$(best "$NATIVE/walk_md5_baseline" "$TREE" 2>/dev/null || echo "")
 [ -x "$NATIVE/walk_md5_baseline" ] && echo "walk_md5_baseline ${t_walk}s: ratio $(ratio "$t_scan" "$t_walk")"
 
 if command -v clamscan >/dev/null; then
+  clamscan --no-summary -r -i -d "$WORK/bench.hdb" --max-filesize=3000000 "$TREE" | head -3 || true
   t_clam=$(best clamscan --no-summary -r -d "$WORK/bench.hdb" --max-filesize=3000000 "$TREE")
   echo "clamscan (MD5 signatures) ${t_clam}s: ratio $(ratio "$t_scan" "$t_clam")"
 else
@@ -102,10 +105,13 @@ if [ -n "$WIN" ] && command -v wine >/dev/null; then
   testbed_env "$(dirname "$WIN")"
   [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1 || true; wineserver -w; }
   wineserver -p >/dev/null 2>&1 || true
+  # The first Wine process starts the prefix's services, which keep its
+  # standard handles: give them none of ours.
+  wine "$WIN/quellix-scan.exe" --help >/dev/null 2>&1 </dev/null || true
   wtree="Z:${TREE//\//\\}"
   wdb="Z:${WORK//\//\\}\\vizuz.dat"
   echo "== Wine"
-  wine "$WIN/quellix-scan.exe" --db "$wdb" --folder "$wtree" | grep -E '^(findings|totalScanned|filesProcessed)'
+  wine "$WIN/quellix-scan.exe" --db "$wdb" --folder "$wtree" | grep -E '^(findings|totalScanned|filesProcessed)' || true
   t_wscan=$(best wine "$WIN/quellix-scan.exe" --db "$wdb" --folder "$wtree")
   t_wbase=$(best wine "$WIN/walk_md5_baseline.exe" "$wtree")
   echo "quellix-scan.exe ${t_wscan}s, walk_md5_baseline.exe ${t_wbase}s: ratio $(ratio "$t_wscan" "$t_wbase") (goal <= 1.2)"
