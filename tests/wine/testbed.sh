@@ -20,6 +20,15 @@ testbed_start() {  # build folder
     wineserver -w
   fi
   wineserver -p >/dev/null 2>&1 || true
+  # Wine's caption buttons need the Marlett face, which the prefix lacks.
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ ! -f "$fonts/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+    mkdir -p "$fonts" && cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+  fi
+  # The first Wine process of a server starts Wine's background services,
+  # which keep that process's output pipe open; start it here, not under a
+  # test runner that waits for the pipe to close.
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 testbed_stop() {
