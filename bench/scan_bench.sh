@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Scan benchmark: quellix-scan against baselines measured in the same run.
 #   bench/scan_bench.sh NATIVE_BIN [WIN32_BIN]
-# NATIVE_BIN holds a native (preferably unsanitized Release) quellix-scan and
+# (build folders serve as well: their bin/ is taken). NATIVE_BIN holds a native (preferably unsanitized Release) quellix-scan and
 # quellix-db; WIN32_BIN, when given, holds quellix-scan.exe and
 # walk_md5_baseline.exe, which then run under Wine in that build's prefix.
 #  1. native: quellix-scan --drive C=TREE --folder C: against
@@ -13,8 +13,9 @@
 # is generated once in /tmp and reused.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-NATIVE=$(cd "${1:?usage: scan_bench.sh NATIVE_BIN [WIN32_BIN]}" && pwd)
-WIN=${2:+$(cd "$2" && pwd)}
+bin_folder() { if [ -d "$1/bin" ]; then (cd "$1/bin" && pwd); else (cd "$1" && pwd); fi; }
+NATIVE=$(bin_folder "${1:?usage: scan_bench.sh NATIVE_BIN [WIN32_BIN]}")
+WIN=${2:+$(bin_folder "$2")}
 TREE=${QX_BENCH_TREE:-/tmp/qxbench-tree}
 WORK=$(mktemp -d /tmp/qxbench-work.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT

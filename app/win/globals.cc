@@ -1,19 +1,26 @@
-// All process-wide objects stand in this one file so that C++ constructs
-// them in the order written here and destroys them in the reverse order.
+// The process-wide objects are made here, in this order, before the
+// application object; being function statics, they are destroyed in the
+// reverse order at exit, after the application object.
 #include "app/win/globals.h"
 
-bool g_startupLoad = false;  // constant-initialised: false before anything runs
+#include "scan/scan_options.h"
 
-// 1. The database file name, "vizuz.dat": a constant of the database file
-//    code.
-// 2. The bold option font.
-CFont g_optionBoldFont;
-// 3. The two scan area lists (drives or folders; registry areas),
-// 4. the threat database with its path variable table,
-// 5. the found list,
-// 6. the ignore list and
-// 7. the quarantine work list take their places here, in this order, as
-//    their pages join the program.
+namespace {
+
+struct MakeProcessObjects {
+  MakeProcessObjects() {
+    // 1. The database file name, "vizuz.dat", is a constant of the loader.
+    OptionBoldFont();       // 2. the bold option font (empty)
+    TheScanOptions();       // 3. the two scan area lists
+    TheThreatDatabase();    // 4. the threat database with its path variables
+    TheFoundList();         // 5. the found list
+    TheIgnoreList();        // 6. the ignore list
+    // 7. The quarantine work list joins here with the quarantine.
+  }
+} g_make_process_objects;
+
+}  // namespace
+
 // 8. The application object.
 CQuellixApp theApp;
 // 9. The CRC-32 table of the name hashes is computed when it is first used.

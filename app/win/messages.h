@@ -18,6 +18,9 @@ constexpr UINT WM_QUARANTINE_DONE = WM_USER + 104;  // 0x0468
 // Update worker to update dialog.
 constexpr UINT WM_UPDATE_STATUS = WM_USER + 105;  // 0x0469
 constexpr UINT WM_UPDATE_DONE = WM_USER + 106;    // 0x046A
+// Search-method page to frame: wParam 1 while a database load runs, 0 once
+// it has finished; no scan may start meanwhile.
+constexpr UINT WM_WIZ_DB_LOADING = WM_USER + 107;  // 0x046B
 // Load thread to search-method page: wParam 1 loaded, 0 failed.
 constexpr UINT WM_DB_LOADED = 0x0C00;
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "scan/md5.h"
 #include "scan/scan_options.h"
 #include "tests/engine/scan_test_util.h"
@@ -319,6 +321,41 @@ TEST_F(ScanDriverTest, Win9xProcessesUseTheSnapshotPath) {
   options_.scanMemory = true;
   Scan();
   EXPECT_EQ(Describe(found_), (Strings{"0 Proc " + dir_.Path("proc.exe")}));
+}
+
+TEST_F(ScanDriverTest, ObserverCopiesTheStatusWhileTheScanRuns) {
+  Load();
+  for (int d = 0; d < 4; ++d) {
+    dir_.Folder("o\\d" + std::to_string(d));
+    for (int f = 0; f < 50; ++f)
+      dir_.File("o\\d" + std::to_string(d) + "\\f" + std::to_string(f), std::string(f, 'x'));
+  }
+  options_.folders = {dir_.Path("o")};
+  ScanSetup setup;
+  setup.database = &db_;
+  setup.options = &options_;
+  setup.platform = &platform_;
+  setup.env = Env::Default();
+  setup.found = &found_;
+  setup.reportHook = &hook_;
+  setup.pauses = false;
+  ScanDriver driver(setup);
+  std::thread scan([&] { driver.Run(); });
+  // As the observer thread does: copies while the counters grow; the item
+  // text is always whole.
+  ScanStatus copy;
+  int32_t last = 0;
+  do {
+    driver.CopyStatus(&copy);
+    EXPECT_GE(copy.totalScanned, last);
+    last = copy.totalScanned;
+    if (!copy.currentItem.empty()) EXPECT_EQ(copy.currentItem.rfind(dir_.Path("o"), 0), 0u);
+  } while (copy.state != kScanFinished);
+  scan.join();
+  driver.CopyStatus(&copy);
+  EXPECT_EQ(copy.totalScanned, 2 + 4 + 4 * 52);
+  EXPECT_EQ(copy.filesProcessed, 200);
+  EXPECT_EQ(hook_.calls, 1);
 }
 
 // A directory source that sets the stop request once a given folder has
