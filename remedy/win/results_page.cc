@@ -1,0 +1,224 @@
+#include "remedy/win/results_page.h"
+
+#include <vector>
+
+#include "db/item_kind.h"
+#include "db/threat_record.h"
+#include "fw/win/message_box.h"
+#include "fw/win/module.h"
+#include "remedy/log_file.h"
+#include "remedy/win/removal_engine.h"
+#include "remedy/win/spyware_info_dlg.h"
+#include "res/resource.h"
+#include "scan/found_list.h"
+#include "ui/win/header_band.h"
+#include "vault/ignore_list.h"
+#include "vault/ignore_list_instance.h"
+
+namespace {
+
+// Image list positions of the kind icons, in the order they are added.
+constexpr int kKindIcons[] = {IDI_KIND_COOKIE, IDI_KIND_MODULE, IDI_KIND_FILE,
+                              IDI_KIND_FOLDER, IDI_KIND_PROCESS, IDI_KIND_REGISTRY};
+
+// The icon of each item kind 0 to 6.
+int KindIconIndex(int kind) {
+  static const int kIndex[] = {4, 1, 5, 5, 2, 3, 0};
+  return kind >= 0 && kind <= 6 ? kIndex[kind] : -1;
+}
+
+const char* ThreatName(const FoundItem& finding) {
+  return finding.threat != nullptr ? finding.threat->name.c_str() : "";
+}
+
+}  // namespace
+
+CListOfSpywareFoundDlg::CListOfSpywareFoundDlg(CWnd* parent) : CDialog(IDD, parent), m_hTitleFont(nullptr) {}
+
+CListOfSpywareFoundDlg::~CListOfSpywareFoundDlg() {
+  if (m_hTitleFont != nullptr) DeleteObject(m_hTitleFont);
+}
+
+CImageList& CListOfSpywareFoundDlg::KindImages() {
+  static CImageList images;
+  if (images.GetSafeHandle() == nullptr &&
+      images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4)) {
+    for (int id : kKindIcons) {
+      HICON icon = static_cast<HICON>(
+          LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+      images.Add(icon);
+      if (icon != nullptr) DestroyIcon(icon);
+    }
+  }
+  return images;
+}
+
+void CListOfSpywareFoundDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_RESULTS_LIST, m_list);
+}
+
+BOOL CListOfSpywareFoundDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_stTitle.SubclassDlgItem(kPageTitleId, this);
+  m_hTitleFont = CreatePageTitleFont();
+  m_stTitle.SetFont(m_hTitleFont);
+  FillList();
+  return TRUE;
+}
+
+void CListOfSpywareFoundDlg::FillList() {
+  CImageList& images = KindImages();
+  m_list.InsertColumn(0, "Adware Name", LVCFMT_LEFT, 100);
+  m_list.InsertColumn(1, "Type", LVCFMT_LEFT, 80);
+  m_list.InsertColumn(2, "Danger Level", LVCFMT_LEFT, 80);
+  m_list.InsertColumn(3, "Path", LVCFMT_LEFT, 300);
+  m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES |
+                          LVS_EX_FULLROWSELECT);
+  m_list.SetImageList(images, LVSIL_SMALL);
+
+  // Rows go in only while the scan log is open: without Log\Found\ the page
+  // shows its columns and nothing else.
+  CLogFile log;
+  if (!log.Open(LogFolderPath(kFoundLogFolder))) return;
+  const FoundList& found = TheFoundList();
+  for (size_t i = 0; i < found.size(); ++i) {
+    const FoundItem& finding = found[i];
+    int row = m_list.InsertItem(static_cast<int>(i), ThreatName(finding), KindIconIndex(finding.kind));
+    if (row < 0) continue;
+    m_list.SetItemData(row, static_cast<DWORD_PTR>(i));
+    m_list.SetItemText(row, 1, ItemKindName(finding.kind));
+    m_list.SetItemText(row, 2, DangerLevelText(finding.threat != nullptr ? finding.threat->level : 1));
+    m_list.SetItemText(row, 3, finding.path.c_str());
+    log.Write(ScanLogEntry(finding));
+  }
+  log.Close();
+}
+
+const FoundItem* CListOfSpywareFoundDlg::FindingOfRow(int row) const {
+  if (row < 0 || row >= m_list.GetItemCount()) return nullptr;
+  size_t index = static_cast<size_t>(m_list.GetItemData(row));
+  const FoundList& found = TheFoundList();
+  return index < found.size() ? &found[index] : nullptr;
+}
+
+void CListOfSpywareFoundDlg::OnShowInfo() {
+  int row = m_list.GetNextItem(-1, LVNI_SELECTED);
+  if (row < 0) return;
+  ShowInfoForRow(row);
+}
+
+void CListOfSpywareFoundDlg::ShowInfoForRow(int row) {
+  const FoundItem* finding = FindingOfRow(row);
+  if (finding == nullptr || finding->threat == nullptr) return;
+  CSpywareInfoDlg info(this);
+  info.SetName(finding->threat->name);
+  info.SetDescription(finding->threat->description);
+  info.SetDanger(DangerLevelText(finding->threat->level));
+  info.DoModal();
+}
+
+void CListOfSpywareFoundDlg::OnIgnore() {
+  CIgnoreList& ignore = TheIgnoreList();
+  bool any = false;
+  bool saved = true;
+  for (int row = 0; row < m_list.GetItemCount(); ++row) {
+    if (!m_list.GetCheck(row)) continue;
+    const FoundItem* finding = FindingOfRow(row);
+    if (finding == nullptr || finding->threat == nullptr) continue;
+    any = true;
+    if (!ignore.add(MakeIgnoreEntry(finding->path, finding->kind, *finding->threat))) saved = false;
+  }
+  if (!any) {
+    AfxMessageBox(IDS_NO_ITEMS_SELECTED, MB_ICONSTOP);
+    return;
+  }
+  if (!ignore.save()) saved = false;
+  if (saved) {
+    AfxMessageBox(IDS_ADDED_TO_IGNORE_LIST, MB_ICONINFORMATION);
+  } else {
+    // The entries are in the list for this run, but the file kept its old
+    // contents: saying they were added would not survive a restart.
+    AfxMessageBox("The Ignore list could not be saved. The selected items are ignored until the program ends.",
+                  MB_ICONSTOP);
+  }
+}
+
+void CListOfSpywareFoundDlg::OnDelete() {
+  std::vector<RemovalRow> rows;
+  int count = m_list.GetItemCount();
+  rows.reserve(static_cast<size_t>(count));
+  for (int row = 0; row < count; ++row) {
+    RemovalRow r;
+    r.finding = FindingOfRow(row);
+    r.checked = r.finding != nullptr && m_list.GetCheck(row);
+    rows.push_back(r);
+  }
+  RemovalOutcome outcome = DeleteCheckedFindings(rows, m_hWnd);
+  if (!outcome.ran) return;
+  // From the bottom up, so the rows still to go keep their positions.
+  for (auto it = outcome.rows_to_remove.rbegin(); it != outcome.rows_to_remove.rend(); ++it)
+    m_list.DeleteItem(static_cast<int>(*it));
+}
+
+void CListOfSpywareFoundDlg::OnQuarantine() {
+  // The quarantine store joins the page later; until then the button does
+  // nothing.
+}
+
+BOOL CListOfSpywareFoundDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    switch (LOWORD(wParam)) {
+      case IDC_RESULTS_SHOW_INFO: OnShowInfo(); return TRUE;
+      case IDC_RESULTS_IGNORE: OnIgnore(); return TRUE;
+      case IDC_RESULTS_DELETE: OnDelete(); return TRUE;
+      case IDC_RESULTS_QUARANTINE: OnQuarantine(); return TRUE;
+      case IDOK:
+      case IDCANCEL:
+        // A child page has no OK or Cancel of its own.
+        return TRUE;
+      default: break;
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CListOfSpywareFoundDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header != nullptr && header->idFrom == IDC_RESULTS_LIST) {
+    if (header->code == NM_DBLCLK) {
+      const NMITEMACTIVATE* activate = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
+      if (activate->iItem >= 0) ShowInfoForRow(activate->iItem);
+      *result = 0;
+      return TRUE;
+    }
+    if (header->code == LVN_ITEMCHANGED) {
+      *result = 0;
+      return TRUE;
+    }
+  }
+  return CDialog::OnNotify(wParam, lParam, result);
+}
+
+LRESULT CListOfSpywareFoundDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(m_hWnd, &paint);
+      PaintHeaderBand(m_hWnd, dc);
+      EndPaint(m_hWnd, &paint);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lParam) == m_stTitle.m_hWnd) {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetBkColor(dc, RGB(255, 255, 255));
+        SetTextColor(dc, kPageTitleColour);
+        return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+      }
+      break;
+    default:
+      break;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,39 @@
+#include "scan/win/scan_thread.h"
+
+#include "base/env.h"
+#include "db/database_instance.h"
+#include "db/threat_database.h"
+#include "scan/found_list.h"
+#include "scan/scan_options.h"
+#include "vault/ignore_list_instance.h"
+
+CScanThread::CScanThread() {
+  m_bAutoDelete = FALSE;
+  CThreatDatabase& database = TheThreatDatabase();
+  m_platform = NewPlatformScanPlatform(database.PathVariables());
+  ScanSetup setup;
+  setup.database = &database;
+  setup.ignoreList = &TheIgnoreList();
+  setup.options = &TheScanOptions();
+  setup.platform = m_platform.get();
+  setup.env = Env::Default();
+  setup.found = &TheFoundList();
+  setup.reportHook = nullptr;
+  setup.pauses = true;
+  m_driver = std::make_unique<ScanDriver>(setup);
+}
+
+CScanThread::~CScanThread() {
+  // The driver refers to the platform: it goes first.
+  m_driver.reset();
+  m_platform.reset();
+}
+
+int CScanThread::Run() {
+  m_driver->Run();
+  return 0;
+}
+
+void CScanThread::WaitForEnd() {
+  if (m_hThread != nullptr) WaitForSingleObject(m_hThread, INFINITE);
+}

@@ -1,0 +1,49 @@
+// CScanThread runs one scan on its own thread: the portable scan driver over
+// the Windows registry, folders and processes, with the program's database,
+// ignore list, options and found list. The scanning page deletes it.
+#ifndef QX_SCAN_WIN_SCAN_THREAD_H_
+#define QX_SCAN_WIN_SCAN_THREAD_H_
+
+#include <memory>
+
+#include "fw/win/thread.h"
+#include "scan/scan_driver.h"
+#include "scan/scan_platform.h"
+#include "scan/scan_status.h"
+
+class CThreatDatabase;
+class CIgnoreList;
+struct ScanOptions;
+
+class CScanThread : public CWinThread {
+ public:
+  // The program's own database, ignore list, scan options and found list.
+  // The platform is built here, so psapi.dll is loaded by name now and
+  // freed with the object.
+  CScanThread();
+  ~CScanThread() override;
+
+  BOOL InitInstance() override { return TRUE; }
+  // The whole scan, once; the heuristic level is taken as it starts.
+  int Run() override;
+
+  // From the UI thread: the scanners stop at their next test.
+  void RequestStop() { m_driver->RequestStop(); }
+  bool StopRequested() const { return m_driver->StopRequested(); }
+  // From the observer: the counters, and the current item under its lock.
+  void CopyStatus(ScanStatus* status) const { m_driver->CopyStatus(status); }
+  // The findings held back for want of confirmation. Until the report of
+  // withheld findings joins the program there is nothing to hand them to at
+  // the end of the scan, so they stay here.
+  const ReportSet& ReportSetOfScan() const { return m_driver->report_set(); }
+
+  // Waits without a time limit for the thread to end (at once when it never
+  // started or has ended).
+  void WaitForEnd();
+
+ private:
+  std::unique_ptr<ScanPlatform> m_platform;
+  std::unique_ptr<ScanDriver> m_driver;
+};
+
+#endif  // QX_SCAN_WIN_SCAN_THREAD_H_

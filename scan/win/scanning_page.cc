@@ -1,0 +1,203 @@
+#include "scan/win/scanning_page.h"
+
+#include <cstdio>
+
+#include "app/win/messages.h"
+#include "fw/win/message_box.h"
+#include "res/resource.h"
+#include "scan/found_list.h"
+#include "scan/scan_status.h"
+#include "scan/win/observer_thread.h"
+#include "scan/win/scan_thread.h"
+#include "fw/win/module.h"
+#include "ui/win/header_band.h"
+
+namespace {
+
+// The thirteen counters: control and the status field it shows.
+struct CounterControl {
+  int id;
+  int32_t ScanStatus::*field;
+  COLORREF colour;
+};
+
+constexpr COLORREF kTotalColour = RGB(0, 0, 255);
+constexpr COLORREF kProcessedColour = RGB(0, 127, 0);
+constexpr COLORREF kInfectedColour = RGB(127, 0, 0);
+
+const CounterControl kCounters[] = {
+    {IDC_SCAN_TOTAL_FOUND, &ScanStatus::totalFound, kTotalColour},
+    {IDC_SCAN_TOTAL_IGNORED, &ScanStatus::totalIgnored, kTotalColour},
+    {IDC_SCAN_TOTAL_SCANNED, &ScanStatus::totalScanned, kTotalColour},
+    {IDC_SCAN_PROCESSES_PROCESSED, &ScanStatus::processesProcessed, kProcessedColour},
+    {IDC_SCAN_PROCESSES_INFECTED, &ScanStatus::processesInfected, kInfectedColour},
+    {IDC_SCAN_KEYS_PROCESSED, &ScanStatus::keysProcessed, kProcessedColour},
+    {IDC_SCAN_KEYS_INFECTED, &ScanStatus::keysInfected, kInfectedColour},
+    {IDC_SCAN_FOLDERS_PROCESSED, &ScanStatus::foldersProcessed, kProcessedColour},
+    {IDC_SCAN_FOLDERS_INFECTED, &ScanStatus::foldersInfected, kInfectedColour},
+    {IDC_SCAN_FILES_PROCESSED, &ScanStatus::filesProcessed, kProcessedColour},
+    {IDC_SCAN_FILES_INFECTED, &ScanStatus::filesInfected, kInfectedColour},
+    {IDC_SCAN_COOKIES_PROCESSED, &ScanStatus::cookiesProcessed, kProcessedColour},
+    {IDC_SCAN_COOKIES_INFECTED, &ScanStatus::cookiesInfected, kInfectedColour},
+};
+
+const CounterControl* CounterById(int id) {
+  for (const CounterControl& c : kCounters)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+CQuellixScanningGlg::CQuellixScanningGlg(CWnd* parent)
+    : CDialog(IDD, parent), m_pScanThread(nullptr), m_pObserver(nullptr), m_hTitleFont(nullptr) {}
+
+CQuellixScanningGlg::~CQuellixScanningGlg() {
+  // A scan still running when the page goes is stopped and waited for, so
+  // no thread outlives the objects it uses.
+  StopObserver();
+  if (m_pScanThread != nullptr) {
+    m_pScanThread->RequestStop();
+    m_pScanThread->WaitForEnd();
+    delete m_pScanThread;
+    m_pScanThread = nullptr;
+  }
+  if (m_hTitleFont != nullptr) DeleteObject(m_hTitleFont);
+}
+
+BOOL CQuellixScanningGlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_stTitle.SubclassDlgItem(kPageTitleId, this);
+  m_btnStop.SubclassDlgItem(IDC_SCAN_STOP, this);
+  m_hTitleFont = CreatePageTitleFont();
+  m_stTitle.SetFont(m_hTitleFont);
+  for (const CounterControl& c : kCounters) SetDlgItemText(c.id, "0");
+  return TRUE;
+}
+
+void CQuellixScanningGlg::StartScan() {
+  TheFoundList().clear();
+  if (m_pScanThread != nullptr) {
+    // An earlier scan may still be finishing after a stop: retire it.
+    StopObserver();
+    m_pScanThread->RequestStop();
+    m_pScanThread->WaitForEnd();
+    delete m_pScanThread;
+    m_pScanThread = nullptr;
+  }
+  m_pScanThread = new CScanThread();
+  m_pObserver = new CObserverThread(m_hWnd, m_pScanThread);
+  m_pScanThread->CreateThread();
+  m_pObserver->CreateThread();
+  for (const CounterControl& c : kCounters) SetDlgItemText(c.id, "0");
+  std::string starting = AfxLoadString(IDS_STARTING_SCAN);
+  SetDlgItemText(IDC_SCAN_CURRENT_ITEM, starting.c_str());
+  if (m_btnStop.m_hWnd != nullptr) m_btnStop.EnableWindow(TRUE);
+}
+
+void CQuellixScanningGlg::StopObserver() {
+  if (m_pObserver == nullptr) return;
+  // The observer deletes itself once its thread sees the stop; before that
+  // it lets go of the scan thread, which the page may delete next.
+  m_pObserver->m_bAutoDelete = TRUE;
+  m_pObserver->Unwatch();
+  m_pObserver->RequestStop();
+  m_pObserver = nullptr;
+}
+
+void CQuellixScanningGlg::StopThreads() {
+  StopObserver();
+  // The scan thread finishes by itself; the page keeps it so that the next
+  // start, or the page's end, retires it.
+  if (m_pScanThread != nullptr) m_pScanThread->RequestStop();
+}
+
+void CQuellixScanningGlg::OnStop() {
+  StopThreads();
+  std::string total = GetDlgItemText(IDC_SCAN_TOTAL_FOUND);
+  HWND frame = GetParent();
+  if (frame != nullptr) ::SendMessageA(frame, WM_WIZ_ENABLE_NAV, 1, total != "0" ? 1 : 0);
+  m_btnStop.EnableWindow(FALSE);
+}
+
+LRESULT CQuellixScanningGlg::OnScanStatus(const ScanStatus& status) {
+  // Status from an observer the page has already stopped comes too late.
+  if (m_pObserver == nullptr) return 0;
+  char text[16];
+  for (const CounterControl& c : kCounters) {
+    std::snprintf(text, sizeof(text), "%i", static_cast<int>(status.*(c.field)));
+    if (GetDlgItemText(c.id) != text) SetDlgItemText(c.id, text);
+  }
+  if (!status.currentItem.empty())
+    SetDlgItemText(IDC_SCAN_CURRENT_ITEM, ("Current item: " + status.currentItem).c_str());
+  if (status.state != kScanFinished) return 0;
+
+  StopObserver();
+  if (m_pScanThread != nullptr) {
+    m_pScanThread->RequestStop();
+    m_pScanThread->WaitForEnd();
+    delete m_pScanThread;
+    m_pScanThread = nullptr;
+  }
+  HWND frame = GetParent();
+  if (status.totalFound != 0) {
+    if (frame != nullptr) ::SendMessageA(frame, WM_WIZ_SHOW_RESULTS, 0, 0);
+  } else {
+    if (m_btnStop.m_hWnd != nullptr) m_btnStop.EnableWindow(FALSE);
+    AfxMessageBox(IDS_NO_SPYWARE_FOUND, MB_ICONINFORMATION);
+    if (frame != nullptr) ::EnableWindow(::GetDlgItem(frame, IDC_FRAME_PREVIOUS), TRUE);
+  }
+  return 0;
+}
+
+HBRUSH CQuellixScanningGlg::OnCtlColor(HDC dc, HWND control) {
+  int id = ::GetDlgCtrlID(control);
+  const CounterControl* counter = CounterById(id);
+  COLORREF colour;
+  if (counter != nullptr) {
+    colour = counter->colour;
+  } else if (id == kPageTitleId) {
+    colour = kPageTitleColour;
+    // The title stands on the white band of the header.
+    SetBkColor(dc, RGB(255, 255, 255));
+    SetTextColor(dc, colour);
+    return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  } else {
+    return nullptr;
+  }
+  SetTextColor(dc, colour);
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  return GetSysColorBrush(COLOR_BTNFACE);
+}
+
+BOOL CQuellixScanningGlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == IDC_SCAN_STOP && HIWORD(wParam) == BN_CLICKED) {
+    OnStop();
+    return TRUE;
+  }
+  // A child page has no OK or Cancel of its own: Enter and Escape do nothing.
+  if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) return TRUE;
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CQuellixScanningGlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SCAN_STATUS:
+      return OnScanStatus(*reinterpret_cast<const ScanStatus*>(wParam));
+    case WM_CTLCOLORSTATIC: {
+      HBRUSH brush = OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+      if (brush != nullptr) return reinterpret_cast<LRESULT>(brush);
+      break;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(m_hWnd, &paint);
+      PaintHeaderBand(m_hWnd, dc);
+      EndPaint(m_hWnd, &paint);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
