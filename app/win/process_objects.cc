@@ -6,18 +6,3 @@ CFont& OptionBoldFont() {
   static CFont font;
   return font;
 }
-
-CThreatDatabase& TheThreatDatabase() {
-  static CThreatDatabase database;
-  return database;
-}
-
-FoundList& TheFoundList() {
-  static FoundList list;
-  return list;
-}
-
-CIgnoreList& TheIgnoreList() {
-  static CIgnoreList list;
-  return list;
-}

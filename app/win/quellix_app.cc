@@ -4,14 +4,24 @@
 
 #include "app/win/globals.h"
 #include "app/win/wizard_frame_dlg.h"
+#include "fw/win/message_box.h"
+#include "res/resource.h"
+#include "ui/win/adver_dialog.h"
 
 BOOL CQuellixApp::InitInstance() {
   InitCommonControls();
   CWinApp::InitInstance();
   // The dialogs host no ActiveX controls, so there is no container to enable.
 
-  // The advert dialog runs here, before anything else is shown, and the
-  // ignore list is loaded from the program folder, once those parts exist.
+  CAdverDialog advert;
+  advert.DoModal();
+
+  // A damaged list has been deleted by now; the posted quit ends the
+  // frame's modal loop as soon as it starts.
+  if (TheIgnoreList().load() == IgnoreLoadResult::kWrongVersion) {
+    AfxMessageBox(IDS_IGNORE_LIST_WRONG, MB_ICONSTOP);
+    PostQuitMessage(0);
+  }
 
   g_startupLoad = true;
 

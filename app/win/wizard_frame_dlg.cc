@@ -2,27 +2,45 @@
 
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 
+#include "app/win/messages.h"
 #include "fw/win/module.h"
 #include "res/resource.h"
+
+const char CWizardFrameDlg::kVersion[] = "2.0";
 
 namespace {
 
 const char kHelpFile[] = "Quellix Help.chm";
+const char kTipsAppName[] = "Quellix Pro";
 
 HICON LoadProgramIcon(int metric_x, int metric_y) {
   return static_cast<HICON>(LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_PROGRAM), IMAGE_ICON,
                                        GetSystemMetrics(metric_x), GetSystemMetrics(metric_y), LR_SHARED));
 }
 
+// The start-up tip's binding: made at the timer's first tick, kept until
+// the process ends.
+std::unique_ptr<CTipsAddon>& StartupTips() {
+  static std::unique_ptr<CTipsAddon> tips;
+  return tips;
+}
+
 }  // namespace
 
 CWizardFrameDlg::CWizardFrameDlg(CWnd* parent)
     : CDialog(IDD_WIZARD_FRAME, parent),
+      m_pageResults(this),
+      m_pageLoading(this),
+      m_pageMethod(this),
+      m_pageScanning(this),
+      m_pageCustom(this),
       m_hIcon(LoadProgramIcon(SM_CXICON, SM_CYICON)),
       m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)),
-      m_nState(kMethodPage) {}
+      m_nState(kMethodPage),
+      m_bDbLoading(false) {}
 
 CWizardFrameDlg::~CWizardFrameDlg() = default;
 
@@ -33,20 +51,42 @@ void CWizardFrameDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, IDC_FRAME_PREVIOUS, m_btnPrevious);
 }
 
+void CWizardFrameDlg::PlacePage(CWnd& page) {
+  page.SetWindowPos(nullptr, 0, 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 BOOL CWizardFrameDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hSmallIcon, FALSE);
-  // The pages are created here as children of the frame at (0, 1): the
-  // method page shown, the scanning and custom pages hidden.
+  m_bDbLoading = false;
+  // Creating the method page starts the database load when start-up asked
+  // for it.
+  m_pageMethod.Create(CQuellixMethodSelection::IDD, this);
+  PlacePage(m_pageMethod);
+  m_pageMethod.ShowWindow(SW_SHOW);
+  m_pageScanning.Create(CQuellixScanningGlg::IDD, this);
+  PlacePage(m_pageScanning);
+  m_pageScanning.ShowWindow(SW_HIDE);
+  m_pageCustom.Create(CSpyWareCustomSearchOptions::IDD, this);
+  PlacePage(m_pageCustom);
+  m_pageCustom.ShowWindow(SW_HIDE);
   m_nState = kMethodPage;
+
+  std::string caption = GetWindowText();
+  m_catalog.InitAppInfo(caption.c_str(), kVersion);
+  m_catalog.InitMenu(GetMenu());
+
   SetTimer(kStartupTimer, 200);
   SetForegroundWindow();
   return TRUE;
 }
 
 BOOL CWizardFrameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-  switch (LOWORD(wParam)) {
+  UINT id = LOWORD(wParam);
+  // Every command is the catalog's first.
+  if (m_catalog.OnCommand(id)) return TRUE;
+  switch (id) {
     case IDC_FRAME_CLOSE:
       OnClose();
       return TRUE;
@@ -56,14 +96,36 @@ BOOL CWizardFrameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case IDC_FRAME_PREVIOUS:
       OnPrevious();
       return TRUE;
+  }
+  if (lParam == 0 && OnMenuCommand(id)) return TRUE;
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+bool CWizardFrameDlg::OnMenuCommand(UINT id) {
+  switch (id) {
+    case ID_FILE_CHECK_UPDATES:
+      m_pageMethod.OnCheckUpdates();
+      return true;
     case ID_FILE_EXIT:
       PostQuitMessage(0);
-      return TRUE;
+      return true;
+    case ID_TOOLS_IGNORE_LIST:
+      m_pageMethod.OnIgnoreList();
+      return true;
+    case ID_TOOLS_QUARANTINE_LIST:
+      m_pageMethod.OnQuarantineList();
+      return true;
     case ID_HELP_HELP:
       OnHelpFile();
-      return TRUE;
+      return true;
+    case ID_HELP_TIP_OF_THE_DAY:
+      OnTipOfTheDay();
+      return true;
+    case ID_HELP_ABOUT:
+      OnAbout();
+      return true;
   }
-  return CDialog::OnCommand(wParam, lParam);
+  return false;
 }
 
 LRESULT CWizardFrameDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -79,6 +141,18 @@ LRESULT CWizardFrameDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       break;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<LRESULT>(m_hIcon);
+    case WM_WIZ_START_SCAN:
+      OnStartScan();
+      return 0;
+    case WM_WIZ_SHOW_RESULTS:
+      OnShowResults();
+      return 0;
+    case WM_WIZ_ENABLE_NAV:
+      OnEnableNav(wParam, lParam);
+      return 0;
+    case WM_WIZ_DB_LOADING:
+      OnDbLoading(wParam != 0);
+      return 0;
   }
   return CDialog::WindowProc(message, wParam, lParam);
 }
@@ -87,16 +161,114 @@ void CWizardFrameDlg::OnOK() { CDialog::OnOK(); }
 
 void CWizardFrameDlg::OnCancel() { CDialog::OnCancel(); }
 
+void CWizardFrameDlg::StartScanThroughLoadingPage() {
+  m_pageLoading.Create(CQuellixDbLoadingDlg::IDD, this);
+}
+
 void CWizardFrameDlg::OnNext() {
-  // Moves on from the current page; nothing to move on to without pages.
+  switch (m_nState) {
+    case kMethodPage: {
+      // The scan reads the database: never before its load has finished.
+      if (m_bDbLoading) return;
+      int method = m_pageMethod.SelectedMethod();
+      if (method < 0) return;
+      if (method == CQuellixMethodSelection::kCustom) {
+        m_pageMethod.ShowWindow(SW_HIDE);
+        m_pageCustom.ShowWindow(SW_SHOW);
+        m_nState = kCustomPage;
+        m_btnPrevious.EnableWindow(TRUE);
+        return;
+      }
+      m_btnNext.EnableWindow(FALSE);
+      m_pageMethod.ShowWindow(SW_HIDE);
+      if (method == CQuellixMethodSelection::kExpress) m_pageMethod.BuildExpressOptions();
+      else m_pageMethod.BuildDeepOptions();
+      StartScanThroughLoadingPage();
+      return;
+    }
+    case kCustomPage:
+      if (m_bDbLoading) return;
+      if (!m_pageCustom.ValidateAndBuildOptions()) return;
+      m_pageCustom.ShowWindow(SW_HIDE);
+      m_btnNext.EnableWindow(FALSE);
+      m_btnPrevious.EnableWindow(FALSE);
+      StartScanThroughLoadingPage();
+      return;
+    case kScanningPage:
+      SendMessage(WM_WIZ_SHOW_RESULTS);
+      return;
+    case kResultsPage:
+      return;
+  }
+}
+
+void CWizardFrameDlg::OnStartScan() {
+  if (m_pageLoading.m_hWnd) m_pageLoading.ShowWindow(SW_HIDE);
+  // Previous destroyed the scanning page's window: make it again, in place.
+  if (!m_pageScanning.m_hWnd) m_pageScanning.Create(CQuellixScanningGlg::IDD, this);
+  m_pageScanning.ShowWindow(SW_SHOW);
+  m_btnClose.EnableWindow(TRUE);
+  m_btnNext.EnableWindow(FALSE);
+  m_btnPrevious.EnableWindow(FALSE);
+  m_nState = kScanningPage;
+  m_pageScanning.StartScan();
+}
+
+void CWizardFrameDlg::OnShowResults() {
+  if (m_pageScanning.m_hWnd) m_pageScanning.DestroyWindow();
+  if (m_pageLoading.m_hWnd) m_pageLoading.DestroyWindow();
+  if (!m_pageResults.m_hWnd) m_pageResults.Create(CListOfSpywareFoundDlg::IDD, this);
+  if (m_pageResults.m_hWnd) {
+    m_pageResults.ShowWindow(SW_SHOW);
+    PlacePage(m_pageResults);
+  }
+  m_btnNext.EnableWindow(FALSE);
+  m_btnPrevious.EnableWindow(TRUE);
+  m_nState = kResultsPage;
+}
+
+void CWizardFrameDlg::OnEnableNav(WPARAM previous, LPARAM next) {
+  m_btnPrevious.EnableWindow(previous == 1);
+  m_btnNext.EnableWindow(next == 1);
+}
+
+void CWizardFrameDlg::OnDbLoading(bool loading) {
+  m_bDbLoading = loading;
+  // Next belongs to the method and custom pages only.
+  if (m_nState == kMethodPage || m_nState == kCustomPage) m_btnNext.EnableWindow(!loading);
 }
 
 void CWizardFrameDlg::OnPrevious() {
-  // Goes back from the current page; nothing to go back to without pages.
+  switch (m_nState) {
+    case kScanningPage:
+    case kResultsPage:
+      if (m_pageMethod.SelectedMethod() == CQuellixMethodSelection::kCustom) {
+        m_pageCustom.ShowWindow(SW_SHOW);
+        m_nState = kCustomPage;
+        m_btnPrevious.EnableWindow(TRUE);
+      } else {
+        m_nState = kMethodPage;
+        m_pageMethod.ShowWindow(SW_SHOW);
+        m_btnPrevious.EnableWindow(FALSE);
+      }
+      m_btnNext.EnableWindow(!m_bDbLoading);
+      if (m_pageScanning.m_hWnd) m_pageScanning.DestroyWindow();
+      if (m_pageLoading.m_hWnd) m_pageLoading.DestroyWindow();
+      if (m_pageResults.m_hWnd) m_pageResults.DestroyWindow();
+      return;
+    case kCustomPage:
+      m_nState = kMethodPage;
+      m_btnPrevious.EnableWindow(FALSE);
+      m_pageCustom.ShowWindow(SW_HIDE);
+      m_pageMethod.ShowWindow(SW_SHOW);
+      return;
+    case kMethodPage:
+      return;
+  }
 }
 
 void CWizardFrameDlg::OnClose() {
-  // A running scan is stopped here first (state kScanningPage).
+  if (m_nState == kScanningPage) m_pageScanning.StopThreads();
   OnOK();
 }
 
@@ -107,10 +279,22 @@ void CWizardFrameDlg::OnHelpFile() {
   ShellExecuteA(m_hWnd, "open", file.c_str(), nullptr, folder.c_str(), SW_SHOWMAXIMIZED);
 }
 
+void CWizardFrameDlg::OnAbout() {
+  CAboutAddon about;
+  about.ShowAbout(kAboutText);
+}
+
+void CWizardFrameDlg::OnTipOfTheDay() {
+  CTipsAddon tips;
+  tips.ShowTips(kTipsAppName, 1);
+}
+
 void CWizardFrameDlg::OnTimer(UINT_PTR id) {
   if (id != kStartupTimer) return;
   KillTimer(kStartupTimer);
-  // The start-up tip is shown from here.
+  std::unique_ptr<CTipsAddon>& tips = StartupTips();
+  if (!tips) tips.reset(new CTipsAddon);
+  tips->ShowTips(kTipsAppName, 0);
 }
 
 void CWizardFrameDlg::PaintMinimized() {

@@ -5,8 +5,14 @@
 
 #include <cstdint>
 
+#include "app/win/addon_library.h"
+#include "app/win/db_loading_page.h"
 #include "fw/win/controls.h"
 #include "fw/win/dialog.h"
+#include "remedy/win/results_page.h"
+#include "scan/win/custom_options_page.h"
+#include "scan/win/method_selection_page.h"
+#include "scan/win/scanning_page.h"
 
 class CWizardFrameDlg : public CDialog {
  public:
@@ -15,7 +21,11 @@ class CWizardFrameDlg : public CDialog {
 
   // The frame's one timer: the start-up tip on its first tick.
   static constexpr UINT_PTR kStartupTimer = 100;
+  // The version handed to the catalog.
+  static const char kVersion[];
 
+  // Binds the catalog add-on: a missing one is reported before the frame
+  // shows.
   explicit CWizardFrameDlg(CWnd* parent = nullptr);
   ~CWizardFrameDlg() override;
 
@@ -27,22 +37,48 @@ class CWizardFrameDlg : public CDialog {
   void OnCancel() override;
 
   int32_t State() const { return m_nState; }
+  CQuellixMethodSelection& MethodPage() { return m_pageMethod; }
+  CSpyWareCustomSearchOptions& CustomPage() { return m_pageCustom; }
+  CQuellixScanningGlg& ScanningPage() { return m_pageScanning; }
+  CListOfSpywareFoundDlg& ResultsPage() { return m_pageResults; }
+  CQuellixDbLoadingDlg& LoadingPage() { return m_pageLoading; }
+  // True while the threat database loads: Next is refused meanwhile.
+  bool IsDatabaseLoading() const { return m_bDbLoading; }
 
  protected:
   void OnNext();
   void OnPrevious();
   void OnClose();
   void OnHelpFile();
+  void OnAbout();
+  void OnTipOfTheDay();
   void OnTimer(UINT_PTR id);
+  // The menu's own commands; false for commands that are not the frame's.
+  bool OnMenuCommand(UINT id);
+  void OnStartScan();
+  void OnShowResults();
+  void OnEnableNav(WPARAM previous, LPARAM next);
+  void OnDbLoading(bool loading);
+  // Creates the loading page, which moves on to the scanning page at once.
+  void StartScanThroughLoadingPage();
+  // Places a page at (0, 1) in the client area, keeping its size and z-order.
+  static void PlacePage(CWnd& page);
   // Draws the icon in the client area while the frame is minimised.
   void PaintMinimized();
 
+  CCatalogAddon m_catalog;
   CButton m_btnClose;
   CButton m_btnNext;
   CButton m_btnPrevious;
+  CListOfSpywareFoundDlg m_pageResults;
+  CQuellixDbLoadingDlg m_pageLoading;
+  CQuellixMethodSelection m_pageMethod;
+  CQuellixScanningGlg m_pageScanning;
+  CSpyWareCustomSearchOptions m_pageCustom;
   HICON m_hIcon;
   HICON m_hSmallIcon;
   int32_t m_nState;
+  bool m_bDbLoading;
 };
 
 #endif  // QX_APP_WIN_WIZARD_FRAME_DLG_H_

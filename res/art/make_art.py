@@ -243,11 +243,12 @@ def registry_icon(size):
 
 def header_banner():
     """The wizard pages' header: the emblem on a blue band that fades to
-    white at its right edge, where the page's own white band continues."""
+    white before the page title (82 pixels in), so that the title and the
+    page's own white band continue on white."""
     w, h = 360, 55
     c = Canvas(w, h, (1, 1, 1, 1))
     for x in range(w):
-        t = min(1.0, x / (w * 0.8))
+        t = min(1.0, x / 78.0)
         col = [DARK_BLUE[i] + (1 - DARK_BLUE[i]) * t ** 1.4 for i in range(3)]
         for y in range(h):
             c.px[y][x] = col + [1.0]

@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "res/resource.h"
+#include "tests/gui/app_shell_util.h"
 #include "tests/gui/gui_harness.h"
 
 namespace {
@@ -16,8 +17,13 @@ TEST(QuellixProgram, ShowsTheFrameAndCloseEndsTheProcess) {
   gui::LetWineDrawFrames();
   gui::Process program;
   ASSERT_TRUE(program.Start(gui::BinFolder(), "quellix.exe"));
+  HWND advert = shell_test::WaitForAdvert(program.Id(), kTimeout);
+  ASSERT_NE(advert, nullptr);
+  shell_test::CloseAdvert(advert);
   HWND frame = gui::WaitForWindow(program.Id(), "Quellix Free", "#32770", kTimeout);
   ASSERT_NE(frame, nullptr);
+  // The start-up tip comes as soon as the frame shows.
+  EXPECT_TRUE(shell_test::CloseStartupTip(program.Id(), kTimeout));
 
   struct Expected {
     int id;
@@ -50,6 +56,9 @@ TEST(QuellixProgram, FileExitFromAnotherCurrentFolderEndsWithCodeZero) {
   ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
   gui::Process program;
   ASSERT_TRUE(program.Start(gui::BinFolder(), "quellix.exe", temp));
+  HWND advert = shell_test::WaitForAdvert(program.Id(), kTimeout);
+  ASSERT_NE(advert, nullptr);
+  shell_test::CloseAdvert(advert);
   HWND frame = gui::WaitForWindow(program.Id(), "Quellix Free", "#32770", kTimeout);
   ASSERT_NE(frame, nullptr);
   gui::ChooseMenuCommand(frame, ID_FILE_EXIT);

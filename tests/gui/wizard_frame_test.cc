@@ -10,6 +10,7 @@
 #include "app/win/wizard_frame_dlg.h"
 #include "gtest/gtest.h"
 #include "res/resource.h"
+#include "tests/gui/app_shell_util.h"
 #include "tests/gui/gui_harness.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::vector<MenuItem> Items(HMENU menu) {
 }
 
 TEST(WizardFrame, StartsOnTheMethodStateWithItsButtonsMenuAndIcons) {
-  CWizardFrameDlg frame;
+  shell_test::QuietFrame frame;
   bool shown = false, previous_enabled = true, next_enabled = false, close_enabled = false;
   bool big_icon = false, small_icon = false;
   std::vector<std::string> titles;
@@ -114,7 +115,7 @@ TEST(WizardFrame, EachWayOutEndsTheModalRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CWizardFrameDlg frame;
+    shell_test::QuietFrame frame;
     bool shown = false;
     INT_PTR result = RunFrame(frame, [&](HWND hwnd) {
       shown = hwnd != nullptr;
@@ -128,7 +129,7 @@ TEST(WizardFrame, EachWayOutEndsTheModalRun) {
 
 TEST(WizardFrame, HelpWithoutItsFileShowsNothing) {
   // The test binary's folder has no "Quellix Help.chm".
-  CWizardFrameDlg frame;
+  shell_test::QuietFrame frame;
   HWND other = nullptr;
   bool still_enabled = false;
   INT_PTR result = RunFrame(frame, [&](HWND hwnd) {
@@ -152,7 +153,8 @@ TEST(WizardFrame, ItsOwnerIsDisabledWhileItRuns) {
   ASSERT_NE(owner_hwnd, nullptr);
   CWnd owner;
   ASSERT_TRUE(owner.Attach(owner_hwnd));
-  CWizardFrameDlg frame(&owner);
+  shell_test::QuietFrame frame;
+  frame.m_pParentWnd = &owner;
   bool disabled_meanwhile = false;
   HWND frame_owner = nullptr;
   RunFrame(frame, [&](HWND hwnd) {

@@ -1,0 +1,168 @@
+#include "scan/win/method_selection_page.h"
+
+#include <memory>
+#include <string>
+
+#include "app/win/messages.h"
+#include "app/win/process_objects.h"
+#include "db/win/load_db_thread.h"
+#include "fw/win/message_box.h"
+#include "fw/win/module.h"
+#include "res/resource.h"
+#include "scan/option_builder.h"
+#include "scan/scan_options.h"
+#include "scan/scan_platform.h"
+#include "ui/win/page_look.h"
+
+ScanPlatform* OptionPlatform() {
+  static std::unique_ptr<ScanPlatform> platform = NewPlatformScanPlatform(TheThreatDatabase().PathVariables());
+  return platform.get();
+}
+
+CQuellixMethodSelection::CQuellixMethodSelection(CWnd* parent)
+    : CDialog(IDD, parent), m_nMethod(kExpress), m_pLoadThread(nullptr) {}
+
+CQuellixMethodSelection::~CQuellixMethodSelection() {
+  // The frame is going while a load runs: close the progress window first,
+  // so that the thread's progress messages fail at once, then let it end.
+  if (m_pLoadThread) {
+    m_progress.DestroyWindow();
+    FinishLoadThread();
+  }
+}
+
+void CQuellixMethodSelection::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_PAGE_TITLE, m_title);
+}
+
+BOOL CQuellixMethodSelection::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_nMethod = kExpress;
+  CheckDlgButton(IDC_METHOD_EXPRESS, BST_CHECKED);
+  CheckDlgButton(IDC_METHOD_DEEP, BST_UNCHECKED);
+  CheckDlgButton(IDC_METHOD_CUSTOM, BST_UNCHECKED);
+  SetHeuristicLevelSetting(0);
+
+  // The options' bold font, made once from the page's own.
+  CFont& bold = OptionBoldFont();
+  if (!bold.GetSafeHandle()) {
+    LOGFONTA font = {};
+    HFONT page_font = GetFont();
+    if (page_font && GetObjectA(page_font, sizeof font, &font)) {
+      font.lfWeight = FW_BOLD;
+      bold.CreateFontIndirect(&font);
+    }
+  }
+  if (bold.GetSafeHandle()) {
+    for (int id : {IDC_METHOD_EXPRESS, IDC_METHOD_DEEP, IDC_METHOD_CUSTOM})
+      ::SendMessageA(GetDlgItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(bold)), TRUE);
+  }
+  ApplyPageTitleLook(m_title);
+
+  if (g_startupLoad) StartLoad();
+  return TRUE;
+}
+
+BOOL CQuellixMethodSelection::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    switch (LOWORD(wParam)) {
+      case IDC_METHOD_EXPRESS:
+        m_nMethod = kExpress;
+        return TRUE;
+      case IDC_METHOD_DEEP:
+        m_nMethod = kDeep;
+        return TRUE;
+      case IDC_METHOD_CUSTOM:
+        m_nMethod = kCustom;
+        return TRUE;
+      case IDC_METHOD_IGNORE_LIST:
+        OnIgnoreList();
+        return TRUE;
+      case IDC_METHOD_QUARANTINE_LIST:
+        OnQuarantineList();
+        return TRUE;
+      case IDC_METHOD_UPDATE:
+        OnCheckUpdates();
+        return TRUE;
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CQuellixMethodSelection::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DB_LOADED:
+      OnDbLoaded(wParam);
+      return 0;
+    case WM_PAINT:
+      PaintPage(m_hWnd);
+      return 0;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CQuellixMethodSelection::BuildExpressOptions() { ::BuildExpressOptions(OptionPlatform(), &TheScanOptions()); }
+
+void CQuellixMethodSelection::BuildDeepOptions() { ::BuildDeepOptions(OptionPlatform(), &TheScanOptions()); }
+
+void CQuellixMethodSelection::OnIgnoreList() {
+  // The ignore list dialog opens here once it is part of the program.
+}
+
+void CQuellixMethodSelection::OnQuarantineList() {
+  // The quarantined items dialog opens here once it is part of the program.
+}
+
+void CQuellixMethodSelection::OnCheckUpdates() {
+  // The web update dialog runs here once it is part of the program; when it
+  // ends with OK, ReloadDatabase() loads the new database.
+}
+
+void CQuellixMethodSelection::ReloadDatabase() {
+  if (IsLoading()) return;
+  TheThreatDatabase().Clear();
+  StartLoad();
+}
+
+void CQuellixMethodSelection::StartLoad() {
+  if (m_pLoadThread) return;
+  std::string caption = AfxLoadString(IDS_PLEASE_WAIT);
+  std::string text = AfxLoadString(IDS_PREPARING_DATABASE);
+  HWND bar = m_progress.Show(caption.c_str(), text.c_str(), this);
+  m_pLoadThread = new CLoadDbThread(TheThreatDatabase(), bar, m_hWnd);
+  // No scan may read the database until the load has finished.
+  ::SendMessageA(GetParent(), WM_WIZ_DB_LOADING, 1, 0);
+  if (!m_pLoadThread->CreateThread()) {
+    delete m_pLoadThread;
+    m_pLoadThread = nullptr;
+    OnDbLoaded(0);
+  }
+}
+
+void CQuellixMethodSelection::FinishLoadThread() {
+  if (!m_pLoadThread) return;
+  HANDLE thread = m_pLoadThread->m_hThread;
+  while (thread && MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // answers sent messages
+  }
+  delete m_pLoadThread;
+  m_pLoadThread = nullptr;
+}
+
+void CQuellixMethodSelection::OnDbLoaded(WPARAM result) {
+  m_progress.DestroyWindow();
+  if (result == 0) {
+    AfxMessageBox(IDS_DATABASE_LOADING_ERROR, MB_ICONERROR);
+    PostQuitMessage(0);
+  }
+  FinishLoadThread();
+  HWND frame = GetParent();
+  // After a failure the posted quit ends the program; Next stays refused.
+  if (result != 0) ::SendMessageA(frame, WM_WIZ_DB_LOADING, 0, 0);
+  if (frame) {
+    ::SetForegroundWindow(frame);
+    ::SetFocus(frame);
+  }
+}

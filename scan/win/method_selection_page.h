@@ -1,0 +1,67 @@
+// CQuellixMethodSelection is the wizard page "Select Search Method": Express,
+// Deep or Custom, and the start of the tools. It hosts the threat database
+// load: at its creation when start-up asks for it, and after an update.
+#ifndef QX_SCAN_WIN_METHOD_SELECTION_PAGE_H_
+#define QX_SCAN_WIN_METHOD_SELECTION_PAGE_H_
+
+#include <windows.h>
+
+#include "fw/win/controls.h"
+#include "fw/win/dialog.h"
+#include "remedy/win/progress_dlg.h"
+#include "ui/win/title_label.h"
+
+class CLoadDbThread;
+class ScanPlatform;
+
+class CQuellixMethodSelection : public CDialog {
+ public:
+  enum { IDD = 131 };
+  enum Method { kExpress = 0, kDeep = 1, kCustom = 2 };
+
+  explicit CQuellixMethodSelection(CWnd* parent = nullptr);
+  ~CQuellixMethodSelection() override;
+
+  // 0 Express, 1 Deep, 2 Custom (negative: none).
+  int SelectedMethod() const { return m_nMethod; }
+  // Builds the process-wide scan options of the method.
+  void BuildExpressOptions();
+  void BuildDeepOptions();
+
+  // True from the start of a load until its WM_DB_LOADED has been handled.
+  bool IsLoading() const { return m_pLoadThread != nullptr; }
+  // Empties the database and loads it again (after an update).
+  void ReloadDatabase();
+
+  // The tools the page and the frame's menu start. Their dialogs come with
+  // the ignore list, quarantine and update parts; until then they do nothing.
+  void OnIgnoreList();
+  void OnQuarantineList();
+  void OnCheckUpdates();
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // A page does not end on Enter or Escape; the frame does.
+  void OnOK() override {}
+  void OnCancel() override {}
+
+ protected:
+  void StartLoad();
+  void OnDbLoaded(WPARAM result);
+  // Frees the load thread once it has ended; pumps sent messages meanwhile
+  // so that its last progress messages are answered.
+  void FinishLoadThread();
+
+  int m_nMethod;
+  CTitleLabel m_title;
+  CProgressDlg m_progress;
+  CLoadDbThread* m_pLoadThread;
+};
+
+// The platform the search methods take their roots, folders and drives
+// from; lives as long as the process, as the options' keys do.
+ScanPlatform* OptionPlatform();
+
+#endif  // QX_SCAN_WIN_METHOD_SELECTION_PAGE_H_

@@ -1,0 +1,280 @@
+// The wizard frame's page flow in this process: Next, Previous and Close
+// in each state, the pages they show, the buttons they leave enabled, and
+// the database load that holds Next back.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/win/messages.h"
+#include "app/win/process_objects.h"
+#include "gtest/gtest.h"
+#include "res/resource.h"
+#include "scan/scan_options.h"
+#include "tests/gui/app_shell_util.h"
+#include "tests/gui/gui_harness.h"
+
+namespace {
+
+using shell_test::QuietFrame;
+using shell_test::SendClick;
+
+constexpr DWORD kTimeout = 20000;
+
+INT_PTR RunFrame(CWizardFrameDlg& frame, const std::function<void(HWND)>& drive) {
+  std::thread driver([&] {
+    HWND hwnd = gui::WaitForOwnWindow("Quellix Free", "#32770", kTimeout);
+    if (hwnd) drive(hwnd);
+    if (frame.m_hWnd) PostMessageA(frame.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+  });
+  INT_PTR result = frame.DoModal();
+  driver.join();
+  return result;
+}
+
+bool Shown(const CWnd& page) { return page.m_hWnd && IsWindowVisible(page.m_hWnd); }
+
+enum Page { kMethod, kCustom, kScanning, kResults };
+
+const char* PageName(Page p) {
+  static const char* names[] = {"method", "custom", "scanning", "results"};
+  return names[p];
+}
+
+// The one page shown, or -1 when none or several are.
+int ShownPage(CWizardFrameDlg& f) {
+  bool shown[] = {Shown(f.MethodPage()), Shown(f.CustomPage()), Shown(f.ScanningPage()), Shown(f.ResultsPage())};
+  int page = -1;
+  for (int i = 0; i < 4; ++i) {
+    if (!shown[i]) continue;
+    if (page >= 0) return -1;
+    page = i;
+  }
+  return page;
+}
+
+struct Step {
+  const char* action;  // "next", "previous", "results", "nav"
+  int32_t state;
+  Page page;
+  int next_enabled;      // -1: not checked (the scan may have ended)
+  int previous_enabled;  // -1: not checked
+};
+
+std::string TempFolder() {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string folder = std::string(temp) + "qx_flow_scan";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+// Sets the custom page to a quick scan: Express roots, one empty folder.
+void ChooseQuickCustomScan(HWND custom, const std::string& folder) {
+  auto check = [&](int id, bool on) { SendDlgItemMessageA(custom, id, BM_SETCHECK, on ? BST_CHECKED : 0, 0); };
+  check(IDC_CUSTOM_DEEP, false);
+  check(IDC_CUSTOM_FAST, true);
+  check(IDC_CUSTOM_COOKIES, false);
+  check(IDC_CUSTOM_MEMORY, false);
+  check(IDC_CUSTOM_ALL_DRIVES, false);
+  check(IDC_CUSTOM_FOLDER, true);
+  check(IDC_CUSTOM_DRIVES, false);
+  SendClick(custom, IDC_CUSTOM_FOLDER);
+  SetDlgItemTextA(custom, IDC_CUSTOM_FOLDER_EDIT, folder.c_str());
+}
+
+void Act(HWND frame, const std::string& action) {
+  if (action == "next") SendClick(frame, IDC_FRAME_NEXT);
+  else if (action == "previous") SendClick(frame, IDC_FRAME_PREVIOUS);
+  else if (action == "results") SendMessageA(frame, WM_WIZ_SHOW_RESULTS, 0, 0);
+  else if (action == "nav") SendMessageA(frame, WM_WIZ_ENABLE_NAV, 1, 1);
+}
+
+void Expect(CWizardFrameDlg& f, HWND frame, const Step& s) {
+  SCOPED_TRACE(std::string("after ") + s.action + ", expecting the " + PageName(s.page) + " page");
+  EXPECT_EQ(f.State(), s.state);
+  EXPECT_EQ(ShownPage(f), static_cast<int>(s.page));
+  if (s.next_enabled >= 0) EXPECT_EQ(IsWindowEnabled(GetDlgItem(frame, IDC_FRAME_NEXT)) != 0, s.next_enabled == 1);
+  if (s.previous_enabled >= 0)
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(frame, IDC_FRAME_PREVIOUS)) != 0, s.previous_enabled == 1);
+}
+
+TEST(WizardFlow, CustomRoundTripRemembersItsChoices) {
+  gui::BoxRecorder boxes;  // "No spyware found" when a quick scan ends
+  std::string folder = TempFolder();
+  QuietFrame frame;
+  const Step steps[] = {
+      {"previous", 0, kMethod, 1, 0},  // Previous does nothing on the method page
+      {"next", 3, kCustom, 1, 1},
+      {"previous", 0, kMethod, 1, 0},
+      {"next", 3, kCustom, 1, 1},
+      {"next", 1, kScanning, 0, -1},
+      {"results", 4, kResults, 0, 1},
+      {"previous", 3, kCustom, 1, 1},  // Custom is remembered
+      {"next", 1, kScanning, 0, -1},   // on a newly made scanning page
+      {"next", 4, kResults, 0, 1},     // Next on the scanning page shows the results
+      {"next", 4, kResults, 0, 1},     // and does nothing there
+  };
+  std::vector<std::string> shots;
+  bool custom_kept = false;
+  HWND first_scanning = nullptr, second_scanning = nullptr;
+  INT_PTR result = RunFrame(frame, [&](HWND hwnd) {
+    SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_EXPRESS, BM_SETCHECK, 0, 0);
+    SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM, BM_SETCHECK, BST_CHECKED, 0);
+    SendClick(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM);
+    EXPECT_EQ(frame.MethodPage().SelectedMethod(), 2);
+    int index = 0;
+    for (const Step& s : steps) {
+      SCOPED_TRACE(index);
+      if (index == 1) ChooseQuickCustomScan(frame.CustomPage().m_hWnd, folder);
+      Act(hwnd, s.action);
+      Expect(frame, hwnd, s);
+      if (index == 4) first_scanning = frame.ScanningPage().m_hWnd;
+      if (index == 5) EXPECT_EQ(frame.ScanningPage().m_hWnd, nullptr);  // destroyed by the results
+      if (index == 6) {
+        custom_kept = frame.CustomPage().GetDlgItemText(IDC_CUSTOM_FOLDER_EDIT) == folder &&
+                      frame.CustomPage().IsDlgButtonChecked(IDC_CUSTOM_FOLDER) == BST_CHECKED;
+        EXPECT_EQ(frame.ResultsPage().m_hWnd, nullptr);
+      }
+      if (index == 7) second_scanning = frame.ScanningPage().m_hWnd;
+      ++index;
+    }
+    SendClick(hwnd, IDC_FRAME_CLOSE);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(custom_kept);
+  EXPECT_NE(first_scanning, nullptr);
+  EXPECT_NE(second_scanning, nullptr);
+  // The scan took the custom page's choices.
+  ASSERT_EQ(TheScanOptions().folders.size(), 1u);
+  EXPECT_EQ(TheScanOptions().folders[0], folder);
+  EXPECT_FALSE(TheScanOptions().scanCookies);
+  RemoveDirectoryA(folder.c_str());
+}
+
+TEST(WizardFlow, ExpressGoesStraightToTheScanAndPreviousComesBack) {
+  gui::BoxRecorder boxes;
+  QuietFrame frame;
+  const Step steps[] = {
+      {"next", 1, kScanning, 0, 0},
+      {"nav", 1, kScanning, 1, 1},  // as the scanning page does when stopped
+      {"previous", 0, kMethod, 1, 0},
+  };
+  bool loading_page_hidden = false;
+  INT_PTR result = RunFrame(frame, [&](HWND hwnd) {
+    int index = 0;
+    for (const Step& s : steps) {
+      SCOPED_TRACE(index);
+      Act(hwnd, s.action);
+      Expect(frame, hwnd, s);
+      if (index == 0) loading_page_hidden = frame.LoadingPage().m_hWnd && !IsWindowVisible(frame.LoadingPage().m_hWnd);
+      ++index;
+    }
+    EXPECT_EQ(frame.ScanningPage().m_hWnd, nullptr);
+    EXPECT_EQ(frame.LoadingPage().m_hWnd, nullptr);
+    SendClick(hwnd, IDC_FRAME_CLOSE);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(loading_page_hidden);  // made, never seen
+  EXPECT_TRUE(TheScanOptions().scanCookies);
+  EXPECT_TRUE(TheScanOptions().scanMemory);
+}
+
+// Close ends the frame in every state; on the scanning page it stops the scan first.
+TEST(WizardFlow, CloseEndsTheFrameInEveryState) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;
+    int32_t state;
+  };
+  const Case cases[] = {
+      {"method", {}, 0},
+      {"custom", {"custom", "next"}, 3},
+      {"scanning", {"next"}, 1},
+      {"results", {"next", "results"}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gui::BoxRecorder boxes;
+    QuietFrame frame;
+    int32_t state = -1;
+    INT_PTR result = RunFrame(frame, [&](HWND hwnd) {
+      for (const std::string& a : c.before) {
+        if (a == "custom") {
+          SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM, BM_SETCHECK, BST_CHECKED, 0);
+          SendClick(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM);
+        } else {
+          Act(hwnd, a);
+        }
+      }
+      state = frame.State();
+      SendClick(hwnd, IDC_FRAME_CLOSE);
+    });
+    EXPECT_EQ(state, c.state);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(gui::TakeQuitMessage(), -1);
+  }
+}
+
+TEST(WizardFlow, NextWaitsForTheDatabaseLoad) {
+  gui::LetWineDrawFrames();
+  gui::BoxRecorder boxes;
+  g_startupLoad = true;
+  QuietFrame frame;
+  bool next_held = false, state_kept = false, loaded = false, next_enabled_after = false;
+  std::string progress_text;
+  INT_PTR result = RunFrame(frame, [&](HWND hwnd) {
+    next_held = !IsWindowEnabled(GetDlgItem(hwnd, IDC_FRAME_NEXT)) && frame.IsDatabaseLoading();
+    HWND progress = gui::WaitForOwnWindow("Please wait...", "#32770", 2000);
+    if (progress) {
+      progress_text = gui::WindowText(GetDlgItem(progress, IDC_PROGRESS_TEXT));
+      gui::SaveScreenshot(progress, gui::ScreenshotFolder() + "progress_dialog.bmp");
+    }
+    SendClick(hwnd, IDC_FRAME_NEXT);
+    state_kept = frame.State() == 0;
+    DWORD start = GetTickCount();
+    while (frame.IsDatabaseLoading() && GetTickCount() - start < kTimeout) Sleep(50);
+    loaded = !frame.IsDatabaseLoading();
+    next_enabled_after = IsWindowEnabled(GetDlgItem(hwnd, IDC_FRAME_NEXT)) != 0;
+    Sleep(300);
+    gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "page_method.bmp");
+    SendClick(hwnd, IDC_FRAME_CLOSE);
+  });
+  g_startupLoad = false;
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(next_held);
+  EXPECT_TRUE(state_kept);
+  EXPECT_TRUE(loaded);
+  EXPECT_TRUE(next_enabled_after);
+  EXPECT_EQ(progress_text, "Preparing database...");
+  EXPECT_TRUE(boxes.boxes.empty());
+  // The demo database has threats beside the built-in heuristic one.
+  EXPECT_GT(TheThreatDatabase().Threats().size(), 1u);
+}
+
+TEST(WizardFlow, ScreenshotsOfThePages) {
+  gui::LetWineDrawFrames();
+  gui::BoxRecorder boxes;
+  QuietFrame frame;
+  RunFrame(frame, [&](HWND hwnd) {
+    SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM, BM_SETCHECK, BST_CHECKED, 0);
+    SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_EXPRESS, BM_SETCHECK, 0, 0);
+    SendClick(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM);
+    Act(hwnd, "next");
+    Sleep(400);
+    gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "page_custom.bmp");
+    std::string folder = TempFolder();
+    ChooseQuickCustomScan(frame.CustomPage().m_hWnd, folder);
+    Act(hwnd, "next");
+    Sleep(400);
+    gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "page_scanning.bmp");
+    Act(hwnd, "results");
+    Sleep(400);
+    gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "page_results.bmp");
+    SendClick(hwnd, IDC_FRAME_CLOSE);
+  });
+}
+
+}  // namespace
