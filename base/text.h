@@ -3,6 +3,7 @@
 #ifndef QX_BASE_TEXT_H_
 #define QX_BASE_TEXT_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,13 @@
 // Windows-1252 table natively, which agrees with it on single-byte text.
 void UpperCaseInPlace(std::string* text);
 std::string UpperCase(std::string_view text);
+// The same on size bytes of a caller's buffer (lookups upper-case into a
+// buffer of their own instead of a string).
+void UpperCaseBuffer(char* text, size_t size);
+// The upper-case form of every byte when the code page maps each byte on its
+// own (always natively; on Windows when the ANSI code page is single-byte),
+// or null when upper-casing has to see whole double-byte characters.
+const unsigned char* SingleByteUpperTable();
 
 // Comparison without regard to letter case, by the same upper-casing.
 bool EqualsNoCase(std::string_view a, std::string_view b);

@@ -1,6 +1,8 @@
 // Loading a large threat database: the load time against deciphering and
 // inflating the same file alone, the peak memory of the load against the
-// payload size, and FindByPath lookups per second (hits and misses mixed).
+// payload size, and FindByPath lookups per second (hits and misses mixed),
+// with the cost of a hit against one random read of memory. Ratio lines
+// begin with RATIO, rates with RATE.
 //
 //   db_load_bench                 generate, then measure in a fresh process
 //   db_load_bench --generate F    write a vizuz.dat image to F
@@ -10,6 +12,7 @@
 // less its memory before the load is the load's own peak.
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +79,32 @@ void Memory(size_t* now, size_t* peak) {
   }
   fclose(f);
 #endif
+}
+
+// The time of one random read from memory far larger than the caches: a
+// chain of dependent reads through 64 MB in random order, fastest of five.
+// A lookup that hits reads its entry from such memory at least once.
+double RandomReadLatency() {
+  const size_t kLines = (size_t{64} << 20) / 64;
+  std::vector<uint32_t> order(kLines);
+  for (size_t i = 0; i < kLines; ++i) order[i] = static_cast<uint32_t>(i);
+  uint64_t s = 88172645463325252ull;
+  for (size_t i = kLines - 1; i > 0; --i) {  // Fisher-Yates with xorshift
+    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+    std::swap(order[i], order[s % (i + 1)]);
+  }
+  std::vector<uint32_t> next(kLines * 16);  // one link per 64-byte line
+  for (size_t i = 0; i < kLines; ++i) next[order[i] * 16] = order[(i + 1) % kLines] * 16;
+  double best = 1e9;
+  uint32_t at = 0;
+  const int kSteps = 1000000;
+  for (int r = 0; r < 5; ++r) {
+    double t0 = Now();
+    for (int i = 0; i < kSteps; ++i) at = next[at];
+    best = std::min(best, Now() - t0);
+  }
+  if (at == 1) printf(" ");  // keeps the chain from being optimised away
+  return best / kSteps;
 }
 
 struct Rng {
@@ -258,40 +287,49 @@ int Measure(const std::string& file) {
       }
       candidates.push_back(c);
     }
+    // The fastest of several rounds: other work on the machine only ever
+    // slows a round down.
     size_t hits = 0;
-    const int kRounds = 10;
-    double w0 = Now(), c0 = CpuNow();
+    const int kRounds = 15;
+    double best_wall = 1e9, best_cpu = 1e9;
     for (int r = 0; r < kRounds; ++r) {
+      double w0 = Now(), c0 = CpuNow();
       for (const std::string& c : candidates) {
         int found;
         const ThreatRecord* t;
         b.FindByPath(c, "", &found, &t);
         hits += found;
       }
+      best_wall = std::min(best_wall, Now() - w0);
+      best_cpu = std::min(best_cpu, CpuNow() - c0);
     }
-    double wall = Now() - w0, cpu = CpuNow() - c0;
-    *cpu_rate = kRounds * kCandidates / cpu;
+    *cpu_rate = kCandidates / best_cpu;
     *hit_share = 100.0 * hits / (kRounds * kCandidates);
-    return kRounds * kCandidates / wall;
+    return kCandidates / best_wall;
   };
-  double cpu50, hits50, cpu10, hits10;
+  double cpu50, hits50, cpu10, hits10, cpu0, hits0, cpu100, hits100;
   double wall50 = rate(50, &cpu50, &hits50);
   double wall10 = rate(10, &cpu10, &hits10);
+  double wall0 = rate(0, &cpu0, &hits0);
+  double wall100 = rate(100, &cpu100, &hits100);
+  const double latency = RandomReadLatency();
 
   printf("payload %.1f MB, file %.1f MB, %zu threats, %zu items\n", payload_size / 1e6,
          image.size() / 1e6, db.Threats().size(), items);
-  printf("decipher+inflate alone: %.3f s; load: %.3f s (first %.3f s)\n", decode, load,
+  printf("decipher+inflate alone %.3f s; load %.3f s (first load %.3f s)\n", decode, load,
          first_load);
-  printf("load time / decode time: %.2f (goal <= 1.3)\n", load / decode);
-  printf("peak memory of the load: %.1f MB over %.1f MB before (indexes hold %.1f MB)\n",
+  printf("peak memory of the load %.1f MB over %.1f MB before (indexes hold %.1f MB)\n",
          (peak - before) / 1e6, before / 1e6, index_bytes / 1e6);
-  printf("peak memory / payload size: %.2f (goal <= 2.5)\n",
+  printf("FindByPath: a miss %.0f ns, a hit %.0f ns; one random read of memory %.0f ns\n",
+         1e9 / wall0, 1e9 / wall100, latency * 1e9);
+  printf("RATIO load / (decipher+inflate): %.2f (goal <= 1.3)\n", load / decode);
+  printf("RATIO peak memory / payload: %.2f (goal <= 2.5)\n",
          static_cast<double>(peak - before) / payload_size);
-  printf("FindByPath, %.0f%% hits: %.2f million lookups/s (%.2f million per CPU second)\n",
+  printf("RATE FindByPath, %.0f%% hits: %.2f million lookups/s (%.2f per CPU second; goal >= 5 natively)\n",
          hits50, wall50 / 1e6, cpu50 / 1e6);
-  printf("FindByPath, %.0f%% hits: %.2f million lookups/s (%.2f million per CPU second)\n",
-         hits10, wall10 / 1e6, cpu10 / 1e6);
-  printf("(goal >= 5 million lookups/s natively)\n");
+  printf("RATE FindByPath, %.0f%% hits: %.2f million lookups/s (%.2f per CPU second)\n", hits10,
+         wall10 / 1e6, cpu10 / 1e6);
+  printf("RATIO FindByPath hit / random read of memory: %.2f\n", (1 / wall100) / latency);
   return 0;
 }
 

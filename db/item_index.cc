@@ -7,61 +7,144 @@
 #include "base/crc32.h"
 #include "base/text.h"
 
-// Texts of the entries, copied into large blocks that never move. A reference
-// is a block number in the high bits and an offset in the low bits; a text too
-// large for a shared block gets a block of its own (offset 0).
-class CItemIndex::Arena {
- public:
-  static constexpr int kOffsetBits = 18;
-  static constexpr size_t kBlockSize = size_t{1} << kOffsetBits;  // 256 KiB
-  static constexpr size_t kMaxBlocks = size_t{1} << (32 - kOffsetBits);
+// One record: a header, then the path, then the checksum, padded to 4 bytes.
+// The header is read with memcpy, so a record needs no more than 4-byte
+// alignment even where a pointer is 8 bytes.
+struct CItemIndex::Record {
+  static constexpr size_t kHeader = 12 + sizeof(uintptr_t);
+  static constexpr uint32_t kByRecord = 0x80000000u;  // in the checksum length word
 
-  uint32_t Add(std::string_view a, std::string_view b) {
-    size_t n = a.size() + b.size();
-    char* dst;
-    uint32_t ref;
+  static size_t SizeFor(size_t path_len, size_t checksum_len) {
+    return (kHeader + path_len + checksum_len + 3) & ~size_t{3};
+  }
+  static uint32_t Word(const char* r, size_t at) {
+    uint32_t v;
+    memcpy(&v, r + at, 4);
+    return v;
+  }
+  static uint32_t Hash(const char* r) { return Word(r, 0); }
+  static uint32_t PathLen(const char* r) { return Word(r, 4); }
+  static uint32_t ChecksumLen(const char* r) { return Word(r, 8) & ~kByRecord; }
+  static bool ByRecord(const char* r) { return (Word(r, 8) & kByRecord) != 0; }
+  static uintptr_t Ref(const char* r) {
+    uintptr_t v;
+    memcpy(&v, r + 12, sizeof(v));
+    return v;
+  }
+  static void SetThreat(char* r, const ThreatRecord* t) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(t);
+    memcpy(r + 12, &v, sizeof(v));
+    uint32_t w = ChecksumLen(r);
+    memcpy(r + 8, &w, 4);
+  }
+  static const ThreatRecord* Threat(const char* r) {
+    return reinterpret_cast<const ThreatRecord*>(Ref(r));
+  }
+  static std::string_view Path(const char* r) {
+    return std::string_view(r + kHeader, PathLen(r));
+  }
+  static std::string_view Checksum(const char* r) {
+    return std::string_view(r + kHeader + PathLen(r), ChecksumLen(r));
+  }
+  static size_t Size(const char* r) { return SizeFor(PathLen(r), ChecksumLen(r)); }
+  static void Write(char* r, uint32_t hash, std::string_view path, std::string_view checksum,
+                    uintptr_t ref, bool by_record) {
+    uint32_t words[3] = {hash, static_cast<uint32_t>(path.size()),
+                         static_cast<uint32_t>(checksum.size()) | (by_record ? kByRecord : 0)};
+    memcpy(r, words, 12);
+    memcpy(r + 12, &ref, sizeof(ref));
+    char* p = r + kHeader;
+    if (!path.empty()) memcpy(p, path.data(), path.size());
+    if (!checksum.empty()) memcpy(p + path.size(), checksum.data(), checksum.size());
+  }
+};
+
+// Records appended since the last ordering, in insertion order, in large
+// blocks that never move; a record too large for a shared block gets a block
+// of its own.
+class CItemIndex::Pending {
+ public:
+  static constexpr size_t kBlockSize = size_t{1} << 18;  // 256 KiB
+
+  char* Add(size_t n) {
     if (n > kBlockSize / 4) {
       NewBlock(n);
-      dst = blocks_.back().get();
-      ref = Ref(blocks_.size() - 1, 0);
-    } else {
-      if (!has_shared_ || used_ + n > kBlockSize) {
-        NewBlock(kBlockSize);
-        used_ = 0;
-        shared_ = blocks_.size() - 1;
-        has_shared_ = true;
-      }
-      dst = blocks_[shared_].get() + used_;
-      ref = Ref(shared_, used_);
-      used_ += n;
+    } else if (blocks_.empty() || blocks_.back().size - blocks_.back().used < n ||
+               blocks_.back().size != kBlockSize) {
+      NewBlock(kBlockSize);
     }
-    if (!a.empty()) memcpy(dst, a.data(), a.size());
-    if (!b.empty()) memcpy(dst + a.size(), b.data(), b.size());
-    return ref;
+    Block& b = blocks_.back();
+    char* r = b.data.get() + b.used;
+    b.used += n;
+    records_ += n;
+    return r;
   }
 
-  const char* Get(uint32_t ref) const {
-    return blocks_[ref >> kOffsetBits].get() + (ref & (kBlockSize - 1));
+  template <typename Fn>
+  bool ForEach(Fn fn) const {
+    for (const Block& b : blocks_)
+      for (size_t at = 0; at < b.used; at += Record::Size(b.data.get() + at))
+        if (fn(b.data.get() + at)) return true;
+    return false;
   }
 
   size_t Bytes() const { return bytes_; }
+  size_t RecordBytes() const { return records_; }
 
  private:
-  static uint32_t Ref(size_t block, size_t offset) {
-    return static_cast<uint32_t>((block << kOffsetBits) | offset);
-  }
+  struct Block {
+    std::unique_ptr<char[]> data;
+    size_t size;
+    size_t used;
+  };
   void NewBlock(size_t n) {
-    if (blocks_.size() >= kMaxBlocks) throw std::length_error("item index text arena is full");
-    blocks_.emplace_back(new char[n]);
+    blocks_.push_back(Block{std::unique_ptr<char[]>(new char[n]), n, 0});
     bytes_ += n;
   }
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  bool has_shared_ = false;
-  size_t shared_ = 0;  // the block that small texts go to
-  size_t used_ = 0;    // bytes used in it
-  size_t bytes_ = 0;
+  std::vector<Block> blocks_;
+  size_t bytes_ = 0;    // allocated
+  size_t records_ = 0;  // used by records
 };
+
+namespace {
+
+constexpr size_t kCheckpointEvery = 64;
+
+// The two bits a hash sets in its bucket's filter (the bucket itself is
+// chosen by the top bits).
+inline uint32_t FilterBits(uint32_t h) { return (1u << (h & 31)) | (1u << ((h >> 5) & 31)); }
+
+// Whether part occurs in text. An item path is most often the candidate's
+// tail, so that is tried before the search.
+bool Contains(std::string_view text, std::string_view part) {
+  if (part.size() > text.size()) return false;
+  if (memcmp(text.data() + text.size() - part.size(), part.data(), part.size()) == 0) return true;
+  return text.find(part) != std::string_view::npos;
+}
+
+// A candidate's upper-case copy: on the stack for the usual lengths.
+class UpperBuffer {
+ public:
+  explicit UpperBuffer(size_t n) : data_(n <= sizeof(local_) ? local_ : new char[n]) {}
+  ~UpperBuffer() {
+    if (data_ != local_) delete[] data_;
+  }
+  UpperBuffer(const UpperBuffer&) = delete;
+  UpperBuffer& operator=(const UpperBuffer&) = delete;
+  char* data() { return data_; }
+
+ private:
+  char local_[512];
+  char* data_;
+};
+
+void UpperCopy(const unsigned char* table, const char* src, size_t n, char* dst) {
+  for (size_t i = 0; i < n; ++i)
+    dst[i] = static_cast<char>(table[static_cast<unsigned char>(src[i])]);
+}
+
+}  // namespace
 
 std::string_view LastComponent(std::string_view path) {
   if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
@@ -69,51 +152,38 @@ std::string_view LastComponent(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-CItemIndex::CItemIndex() : arena_(new Arena) {}
+CItemIndex::CItemIndex() : pending_(new Pending) {}
 CItemIndex::~CItemIndex() = default;
 
 void CItemIndex::Clear() {
-  std::vector<Entry>().swap(entries_);
-  arena_.reset(new Arena);
-  std::vector<uint32_t>().swap(buckets_);
+  store_.reset();
+  store_bytes_ = 0;
+  sorted_count_ = 0;
+  pending_.reset(new Pending);
+  pending_count_ = 0;
+  std::vector<Bucket>().swap(buckets_);
   bucket_shift_ = 32;
-  std::vector<uint64_t>().swap(filter_);
-  filter_shift_ = 32;
-  ordered_ = true;
+  std::vector<uint32_t>().swap(checkpoints_);
   unresolved_ = 0;
+  max_record_ = 0;
   std::unordered_map<std::string, const ThreatRecord*>().swap(checksums_);
 }
 
-std::string_view CItemIndex::PathOf(const Entry& e) const {
-  return std::string_view(arena_->Get(e.text), e.path_len);
-}
-
-std::string_view CItemIndex::ChecksumOf(const Entry& e) const {
-  return std::string_view(arena_->Get(e.text) + e.path_len, e.checksum_len);
-}
-
-void CItemIndex::AppendEntry(uint32_t name_hash, std::string_view checksum, std::string_view path,
-                             const ThreatRecord* threat, bool by_record_number,
-                             uint32_t record_number) {
+void CItemIndex::AppendRecord(uint32_t name_hash, std::string_view checksum,
+                              std::string_view path, uintptr_t threat_or_record,
+                              bool by_record_number) {
   // Texts of a 32-bit process never reach these limits; a 64-bit tool is
   // refused rather than left with a truncated length.
-  if (path.size() > UINT32_MAX || checksum.size() > (UINT32_MAX >> 1) ||
-      entries_.size() >= UINT32_MAX - 1)
+  if (path.size() > (UINT32_MAX >> 2) || checksum.size() > (UINT32_MAX >> 2) ||
+      size() >= UINT32_MAX - 1)
     throw std::length_error("item too large for the index");
-  Entry e;
-  e.hash = name_hash;
-  e.text = arena_->Add(path, checksum);
-  e.path_len = static_cast<uint32_t>(path.size());
-  e.checksum_len = static_cast<uint32_t>(checksum.size());
-  e.by_record = by_record_number ? 1 : 0;
+  char* r = pending_->Add(Record::SizeFor(path.size(), checksum.size()));
+  Record::Write(r, name_hash, path, checksum, threat_or_record, by_record_number);
+  ++pending_count_;
   if (by_record_number) {
-    e.record = record_number;
     ++unresolved_;
-  } else {
-    e.threat = threat;
+    max_record_ = std::max<uintptr_t>(max_record_, threat_or_record);
   }
-  entries_.push_back(e);
-  ordered_ = false;
 }
 
 void CItemIndex::AddItem(const std::string& path, const std::string& checksum,
@@ -128,102 +198,167 @@ void CItemIndex::AddItem(const std::string& path, const std::string& checksum,
     folded += p[i];
     if (p[i] == '\\' && i + 1 < p.size() && p[i + 1] == '\\') ++i;
   }
-  AppendEntry(Crc32(LastComponent(folded)), checksum, folded, threat, false, 0);
+  AppendRecord(Crc32(LastComponent(folded)), checksum, folded,
+               reinterpret_cast<uintptr_t>(threat), false);
   if (!checksum.empty()) checksums_[checksum] = threat;
   Finish();
 }
 
-void CItemIndex::Reserve(size_t count) { entries_.reserve(entries_.size() + count); }
+void CItemIndex::Reserve(size_t) {
+  // Records go to blocks of their own size class; nothing to set aside.
+}
+
+void CItemIndex::ReserveChecksums(size_t count) {
+  // The count comes from the file: a damaged one must not reserve gigabytes.
+  checksums_.reserve(checksums_.size() + std::min<size_t>(count, size_t{1} << 22));
+}
 
 void CItemIndex::AppendLoaded(uint32_t name_hash, uint32_t record_number,
                               std::string_view checksum, std::string_view path) {
-  AppendEntry(name_hash, checksum, path, nullptr, true, record_number);
+  AppendRecord(name_hash, checksum, path, record_number, true);
 }
 
 void CItemIndex::SetChecksum(std::string_view key, const ThreatRecord* threat) {
   checksums_[std::string(key)] = threat;
 }
 
+template <typename Fn>
+void CItemIndex::ForEachRecord(Fn fn) const {
+  const char* base = store_.get();
+  for (size_t at = 0; at < store_bytes_; at += Record::Size(base + at))
+    if (fn(base + at)) return;
+  pending_->ForEach(fn);
+}
+
 bool CItemIndex::ResolveThreats(const std::vector<const ThreatRecord*>& records) {
   if (unresolved_ == 0) return true;
-  for (const Entry& e : entries_)
-    if (e.by_record && e.record >= records.size()) return false;
-  for (Entry& e : entries_) {
-    if (!e.by_record) continue;
-    const ThreatRecord* t = records[e.record];
-    e.by_record = 0;
-    e.threat = t;
-  }
+  // The largest record number appended answers the range check without a
+  // pass over the records.
+  if (max_record_ >= records.size()) return false;
+  ForEachRecord([&](const char* r) {
+    if (Record::ByRecord(r)) Record::SetThreat(const_cast<char*>(r), records[Record::Ref(r)]);
+    return false;
+  });
   unresolved_ = 0;
+  max_record_ = 0;
   return true;
 }
 
 void CItemIndex::Finish() {
-  if (ordered_) return;
-  const size_t n = entries_.size();
-  // About four entries per bucket: a bucket is one or two cache lines and the
-  // table stays small.
+  if (pending_count_ == 0) return;
+  const size_t n = size();
+  const size_t bytes = store_bytes_ + pending_->RecordBytes();
+  if (bytes / 4 >= UINT32_MAX) throw std::length_error("item index too large");
+
+  // A handful of records per bucket: enough for the bucket filter to turn
+  // most misses away, few enough that a bucket is a few cache lines.
   int bits = 1;
-  while (bits < 22 && (size_t{4} << bits) < n) ++bits;
+  while (bits < 24 && (size_t{6} << bits) < n) ++bits;
   const int shift = 32 - bits;
   const size_t nb = size_t{1} << bits;
 
-  // Stable counting sort by the top bits of the hash into a fresh array: the
-  // bucket starts are also the lookup table. The sort runs once after a load,
-  // when the payload has been released, so the second array is affordable.
-  std::vector<uint32_t> starts(nb + 1, 0);
-  for (const Entry& e : entries_) ++starts[(e.hash >> shift) + 1];
-  for (size_t b = 0; b < nb; ++b) starts[b + 1] += starts[b];
-  {
-    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-    std::vector<Entry> sorted(n);
-    for (const Entry& e : entries_) sorted[next[e.hash >> shift]++] = e;
-    entries_.swap(sorted);
-  }
-  // Within a bucket (a handful of entries), a stable insertion sort by hash.
-  for (size_t b = 0; b < nb; ++b) {
-    for (size_t i = starts[b] + 1; i < starts[b + 1]; ++i) {
-      if (entries_[i - 1].hash <= entries_[i].hash) continue;
-      Entry e = entries_[i];
-      size_t k = i;
-      while (k > starts[b] && entries_[k - 1].hash > e.hash) {
-        entries_[k] = entries_[k - 1];
-        --k;
+  // Where each bucket starts, from the bytes of its records.
+  std::vector<uint32_t> cursor(nb + 1, 0);
+  ForEachRecord([&](const char* r) {
+    cursor[(Record::Hash(r) >> shift) + 1] += static_cast<uint32_t>(Record::Size(r) / 4);
+    return false;
+  });
+  for (size_t k = 0; k < nb; ++k) cursor[k + 1] += cursor[k];
+  std::vector<Bucket> buckets(nb + 1);
+  for (size_t k = 0; k <= nb; ++k) buckets[k] = Bucket{cursor[k], 0};
+
+  // Every record to its bucket, in insertion order (the ordered records
+  // first: they were inserted before the pending ones), so that records of
+  // equal hash keep their order. Reads go front to back; only the writes
+  // jump about.
+  std::unique_ptr<char[]> store(new char[bytes > 0 ? bytes : 1]);
+  ForEachRecord([&](const char* r) {
+    const size_t size = Record::Size(r);
+    uint32_t& at = cursor[Record::Hash(r) >> shift];
+    memcpy(store.get() + size_t{at} * 4, r, size);
+    at += static_cast<uint32_t>(size / 4);
+    return false;
+  });
+  std::vector<uint32_t>().swap(cursor);
+  pending_.reset(new Pending);
+  pending_count_ = 0;
+  store_ = std::move(store);
+  store_bytes_ = bytes;
+  sorted_count_ = n;
+
+  // Within each bucket, a stable order by hash; then the bucket's filter and
+  // the checkpoints.
+  std::vector<uint32_t> checkpoints;
+  checkpoints.reserve(n / kCheckpointEvery + 1);
+  struct Place {
+    uint32_t hash;
+    uint32_t at;
+  };
+  std::vector<Place> places;
+  std::vector<char> scratch;
+  char* base = store_.get();
+  size_t count = 0;
+  for (size_t k = 0; k < nb; ++k) {
+    const size_t begin = size_t{buckets[k].start} * 4, end = size_t{buckets[k + 1].start} * 4;
+    places.clear();
+    bool ordered = true;
+    uint32_t filter = 0;
+    for (size_t at = begin; at < end; at += Record::Size(base + at)) {
+      const uint32_t h = Record::Hash(base + at);
+      if (!places.empty() && places.back().hash > h) ordered = false;
+      places.push_back(Place{h, static_cast<uint32_t>(at - begin)});
+      filter |= FilterBits(h);
+    }
+    buckets[k].filter = filter;
+    if (!ordered) {
+      for (size_t i = 1; i < places.size(); ++i) {
+        Place p = places[i];
+        size_t j = i;
+        for (; j > 0 && places[j - 1].hash > p.hash; --j) places[j] = places[j - 1];
+        places[j] = p;
       }
-      entries_[k] = e;
+      scratch.assign(base + begin, base + end);
+      size_t to = begin;
+      for (const Place& p : places) {
+        const size_t size = Record::Size(scratch.data() + p.at);
+        memcpy(base + to, scratch.data() + p.at, size);
+        to += size;
+      }
     }
+    for (size_t at = begin; at < end; at += Record::Size(base + at))
+      if (count++ % kCheckpointEvery == 0) checkpoints.push_back(static_cast<uint32_t>(at / 4));
   }
-  buckets_.swap(starts);
+  buckets_.swap(buckets);
   bucket_shift_ = shift;
-
-  // About eight bits per entry, at most 1 MiB.
-  int fbits = 9;
-  while (fbits < 23 && (size_t{1} << fbits) < 8 * n) ++fbits;
-  filter_.assign((size_t{1} << fbits) / 64, 0);
-  filter_shift_ = 32 - fbits;
-  for (const Entry& e : entries_) {
-    uint32_t bit = (e.hash * 0x9E3779B1u) >> filter_shift_;
-    filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
-  }
-  ordered_ = true;
+  checkpoints_.swap(checkpoints);
 }
 
-void CItemIndex::Range(uint32_t h, size_t* begin, size_t* end) const {
-  if (!ordered_) {  // filling not finished: look at everything
-    *begin = 0;
-    *end = entries_.size();
+template <typename Fn>
+void CItemIndex::ForEachOfHash(uint32_t h, Fn fn) const {
+  if (pending_count_ != 0) {  // filling not finished: look at everything
+    ForEachRecord([&](const char* r) { return Record::Hash(r) == h && fn(r); });
     return;
   }
-  if (entries_.empty() || !MayHold(h)) {
-    *begin = *end = 0;
-    return;
+  if (sorted_count_ == 0) return;
+  const Bucket* bucket = &buckets_[h >> bucket_shift_];
+  const uint32_t need = FilterBits(h);
+  if ((bucket->filter & need) != need) return;
+  const char* r = store_.get() + size_t{bucket[0].start} * 4;
+  const char* end = store_.get() + size_t{bucket[1].start} * 4;
+#if defined(__GNUC__)
+  // Ask for every cache line of the bucket at once: the walk then waits on
+  // memory once rather than once per line.
+  const char* line = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(r) & ~uintptr_t{63});
+  for (int k = 0; k < 16 && line < end; ++k, line += 64) __builtin_prefetch(line);
+#endif
+  for (; r < end; r += Record::Size(r)) {
+    const uint32_t rh = Record::Hash(r);
+    if (rh < h) continue;
+    if (rh > h || fn(r)) return;
   }
-  uint32_t b = h >> bucket_shift_;
-  *begin = buckets_[b];
-  *end = buckets_[b + 1];
 }
 
-void CItemIndex::FindByPath(std::string candidate, const std::string& checksum, int* found,
+void CItemIndex::FindByPath(std::string_view candidate, const std::string& checksum, int* found,
                             const ThreatRecord** threat) const {
   *found = 0;
   *threat = nullptr;
@@ -235,34 +370,46 @@ void CItemIndex::FindByPath(std::string candidate, const std::string& checksum, 
       return;
     }
   }
-  // Hash the upper-cased last component first: most candidates stop at an
-  // empty range without upper-casing the whole text. Upper-casing never moves
-  // a backslash, so the component is the same before and after.
-  std::string last(LastComponent(candidate));
-  UpperCaseInPlace(&last);
+  if (size() == 0) return;
+  const size_t n = candidate.size();
+  UpperBuffer buffer(n);
+  char* upper = buffer.data();
+  const unsigned char* table = SingleByteUpperTable();
+  bool whole = table == nullptr;  // upper holds the whole upper-case candidate
+  std::string_view last;
+  if (table) {
+    // Byte by byte, upper-casing and taking the last component commute: hash
+    // the component first and upper-case the rest only for a candidate whose
+    // hash some entry carries (most candidates are no item).
+    std::string_view raw = LastComponent(candidate);
+    const size_t at = static_cast<size_t>(raw.data() - candidate.data());
+    UpperCopy(table, raw.data(), raw.size(), upper + at);
+    last = std::string_view(upper + at, raw.size());
+  } else {
+    memcpy(upper, candidate.data(), n);
+    UpperCaseBuffer(upper, n);
+    last = LastComponent(std::string_view(upper, n));
+  }
   const uint32_t h = Crc32(last);
-  size_t i, end;
-  Range(h, &i, &end);
-  while (i < end && entries_[i].hash < h && ordered_) ++i;
-  if (i == end || (ordered_ && entries_[i].hash != h)) return;
-  UpperCaseInPlace(&candidate);
-  for (; i < end; ++i) {
-    const Entry& e = entries_[i];
-    if (e.hash != h) {
-      if (e.hash > h && ordered_) break;
-      continue;
+  const std::string_view text(upper, n);
+  ForEachOfHash(h, [&](const char* r) {
+    if (Record::ByRecord(r)) return false;  // not resolved yet: no threat to report
+    if (!whole) {
+      const size_t at = static_cast<size_t>(last.data() - upper);
+      UpperCopy(table, candidate.data(), at, upper);
+      UpperCopy(table, candidate.data() + at + last.size(), n - at - last.size(),
+                upper + at + last.size());
+      whole = true;
     }
-    if (e.by_record) continue;  // not resolved yet: no threat to report
-    if (candidate.find(PathOf(e)) == std::string::npos) continue;
-    if (checksum.empty() || e.checksum_len == 0) {
-      *found = 1;
-      *threat = e.threat;
-      return;
-    }
-  }
+    if (!Contains(text, Record::Path(r))) return false;
+    if (!checksum.empty() && Record::ChecksumLen(r) != 0) return false;
+    *found = 1;
+    *threat = Record::Threat(r);
+    return true;
+  });
 }
 
-void CItemIndex::FindByName(std::string candidate, const std::string& checksum, int* found,
+void CItemIndex::FindByName(std::string_view candidate, const std::string& checksum, int* found,
                             const ThreatRecord** threat) const {
   *found = 0;
   *threat = nullptr;
@@ -274,30 +421,38 @@ void CItemIndex::FindByName(std::string candidate, const std::string& checksum, 
       return;
     }
   }
-  UpperCaseInPlace(&candidate);
-  const uint32_t h = Crc32(candidate);
-  size_t i, end;
-  Range(h, &i, &end);
-  for (; i < end; ++i) {
-    const Entry& e = entries_[i];
-    if (e.hash != h) {
-      if (e.hash > h && ordered_) break;
-      continue;
-    }
-    if (e.by_record) continue;
+  if (size() == 0) return;
+  UpperBuffer buffer(candidate.size());
+  memcpy(buffer.data(), candidate.data(), candidate.size());
+  UpperCaseBuffer(buffer.data(), candidate.size());
+  const uint32_t h = Crc32(buffer.data(), candidate.size());
+  ForEachOfHash(h, [&](const char* r) {
+    if (Record::ByRecord(r)) return false;
     *found = 1;
-    *threat = e.threat;
-    return;
-  }
+    *threat = Record::Threat(r);
+    return true;
+  });
 }
 
 ItemEntry CItemIndex::EntryAt(size_t i) const {
-  const Entry& e = entries_.at(i);
+  if (i >= size()) throw std::out_of_range("item index entry out of range");
+  const char* r = nullptr;
+  if (i < sorted_count_) {
+    r = store_.get() + size_t{checkpoints_[i / kCheckpointEvery]} * 4;
+    for (size_t k = i % kCheckpointEvery; k > 0; --k) r += Record::Size(r);
+  } else {
+    size_t k = i - sorted_count_;
+    pending_->ForEach([&](const char* p) {
+      if (k-- != 0) return false;
+      r = p;
+      return true;
+    });
+  }
   ItemEntry out;
-  out.path = PathOf(e);
-  out.checksum = ChecksumOf(e);
-  out.nameHash = e.hash;
-  out.threat = e.by_record ? nullptr : e.threat;
+  out.path = Record::Path(r);
+  out.checksum = Record::Checksum(r);
+  out.nameHash = Record::Hash(r);
+  out.threat = Record::ByRecord(r) ? nullptr : Record::Threat(r);
   return out;
 }
 
@@ -310,6 +465,6 @@ size_t CItemIndex::MemoryUsage() const {
   size_t map = checksums_.bucket_count() * sizeof(void*);
   for (const auto& kv : checksums_)
     map += sizeof(kv) + 2 * sizeof(void*) + (kv.first.size() > 15 ? kv.first.capacity() + 1 : 0);
-  return entries_.capacity() * sizeof(Entry) + arena_->Bytes() +
-         buckets_.capacity() * sizeof(uint32_t) + filter_.capacity() * sizeof(uint64_t) + map;
+  return store_bytes_ + pending_->Bytes() + buckets_.capacity() * sizeof(Bucket) +
+         checkpoints_.capacity() * sizeof(uint32_t) + map;
 }

@@ -22,11 +22,12 @@ struct ItemEntry {
   const ThreatRecord* threat = nullptr;
 };
 
-// The entries live in one array of small fixed-size records that point into
-// a text arena of large blocks, so a million items cost no allocation each.
-// The array is ordered by name hash (insertion order kept for equal hashes)
-// and a table over the top bits of the hash gives the range of one hash; a
-// bit filter over the hashes turns most misses away before that.
+// The entries live as variable-sized records, each header followed by its
+// own path and checksum text, in one block ordered by name hash (insertion
+// order kept for equal hashes): a hit reads one place in memory, not an entry
+// and then its text. A table over the top bits of the hash gives the records
+// of one hash, with a small filter beside it turns most misses
+// away. Records appended since the last ordering wait in a block list.
 class CItemIndex {
  public:
   CItemIndex();
@@ -39,13 +40,14 @@ class CItemIndex {
   void AddItem(const std::string& path, const std::string& checksum, const ThreatRecord* threat);
 
   // The checksum map first, then the entries whose name hash is the CRC-32 of
-  // the candidate's upper-case last component and whose path occurs in it.
-  void FindByPath(std::string candidate, const std::string& checksum, int* found,
+  // the candidate's upper-case last component and whose path occurs in the
+  // upper-case candidate. The caller's text is left as it is.
+  void FindByPath(std::string_view candidate, const std::string& checksum, int* found,
                   const ThreatRecord** threat) const;
 
   // The checksum map first, then the first entry whose name hash is the
   // CRC-32 of the whole upper-case candidate.
-  void FindByName(std::string candidate, const std::string& checksum, int* found,
+  void FindByName(std::string_view candidate, const std::string& checksum, int* found,
                   const ThreatRecord** threat) const;
 
   // Deletes every entry and checksum map entry.
@@ -54,6 +56,8 @@ class CItemIndex {
   // --- Bulk filling by the loader ---
   // Room for count more entries (the count of a file section).
   void Reserve(size_t count);
+  // Room for count more checksum map entries (the count of a file section).
+  void ReserveChecksums(size_t count);
   // Appends an item read from the file: path as expanded, hash as stored.
   // The item refers to its threat by record number until ResolveThreats.
   void AppendLoaded(uint32_t name_hash, uint32_t record_number, std::string_view checksum,
@@ -69,54 +73,51 @@ class CItemIndex {
   void Finish();
 
   // --- Reading ---
-  size_t size() const { return entries_.size(); }
+  size_t size() const { return sorted_count_ + pending_count_; }
   size_t ChecksumCount() const { return checksums_.size(); }
-  // Entry i in hash order (after Finish; before, in insertion order).
+  // Entry i in hash order (after Finish; before, the ordered ones and then
+  // the rest in insertion order). Throws std::out_of_range past the end.
   ItemEntry EntryAt(size_t i) const;
   // Threat of the checksum map entry key, or null.
   const ThreatRecord* ThreatOfChecksum(const std::string& key) const;
-  // Bytes held by the entries, the arena, the hash table and the checksum map
-  // (an estimate for the map), for the benchmark.
+  // Bytes held by the records, the tables and the checksum map (an estimate
+  // for the map), for the benchmark.
   size_t MemoryUsage() const;
 
  private:
-  // 20 bytes in a 32-bit process. The path and the checksum lie one after
-  // the other in the arena.
-  struct Entry {
-    uint32_t hash;
-    uint32_t text;          // arena reference
-    uint32_t path_len;
-    uint32_t checksum_len : 31;
-    uint32_t by_record : 1; // threat not yet resolved: record holds its number
-    union {
-      const ThreatRecord* threat;
-      uint32_t record;
-    };
+  class Pending;
+  struct Record;
+
+  // Calls fn(record) for the records that may carry hash h, in hash order,
+  // until fn returns true.
+  template <typename Fn>
+  void ForEachOfHash(uint32_t h, Fn fn) const;
+  // Calls fn(record) for every record, ordered ones first.
+  template <typename Fn>
+  void ForEachRecord(Fn fn) const;
+  void AppendRecord(uint32_t name_hash, std::string_view checksum, std::string_view path,
+                    uintptr_t threat_or_record, bool by_record_number);
+
+  // The ordered records, 4-byte aligned; offsets count 4-byte units.
+  std::unique_ptr<char[]> store_;
+  size_t store_bytes_ = 0;
+  size_t sorted_count_ = 0;
+  std::unique_ptr<Pending> pending_;
+  size_t pending_count_ = 0;
+  // One slot per bucket (the top bits of the hash) and one past the end:
+  // where the bucket's records start, and a 32-bit filter with two bits set
+  // per record of the bucket. A handful of records share a bucket, so the
+  // table is small enough to stay in the processor's cache: most candidates
+  // are no item and are turned away by it without touching the records.
+  struct Bucket {
+    uint32_t start;
+    uint32_t filter;
   };
-  class Arena;
-
-  // Index range [*begin, *end) of the entries that may carry hash h.
-  void Range(uint32_t h, size_t* begin, size_t* end) const;
-  void AppendEntry(uint32_t name_hash, std::string_view checksum, std::string_view path,
-                   const ThreatRecord* threat, bool by_record_number, uint32_t record_number);
-  std::string_view PathOf(const Entry& e) const;
-  std::string_view ChecksumOf(const Entry& e) const;
-
-  std::vector<Entry> entries_;
-  std::unique_ptr<Arena> arena_;
-  std::vector<uint32_t> buckets_;  // 2^bits + 1 starts, by the top bits of the hash
+  std::vector<Bucket> buckets_;
   int bucket_shift_ = 32;
-  // One bit per hash value class, small enough to stay in the processor's
-  // cache: most candidates are no item, and this answers them without
-  // touching the entries.
-  std::vector<uint64_t> filter_;
-  int filter_shift_ = 32;
-  bool MayHold(uint32_t h) const {
-    uint32_t bit = (h * 0x9E3779B1u) >> filter_shift_;
-    return (filter_[bit >> 6] >> (bit & 63)) & 1;
-  }
-  bool ordered_ = true;            // entries_ is in hash order and buckets_ is valid
-  size_t unresolved_ = 0;          // loaded entries still holding a record number
+  std::vector<uint32_t> checkpoints_;  // offset of every 64th ordered record, for EntryAt
+  size_t unresolved_ = 0;  // loaded records still holding a record number
+  uintptr_t max_record_ = 0;  // the largest record number among them
   std::unordered_map<std::string, const ThreatRecord*> checksums_;
 };
 

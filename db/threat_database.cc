@@ -51,6 +51,11 @@ class CThreatDatabase::Loader : public PayloadVisitor {
     return true;
   }
 
+  bool OnChecksumCount(PayloadSection s, uint32_t count) override {
+    Index(s).ReserveChecksums(count);
+    return true;
+  }
+
   bool OnItemCount(PayloadSection s, uint32_t count) override {
     Index(s).Reserve(count);
     return true;

@@ -1,5 +1,7 @@
 #include "scan/path_variables.h"
 
+#include <cstdint>
+
 #include "base/text.h"
 
 namespace {
@@ -102,14 +104,25 @@ const Variable kVariables[] = {
 };
 constexpr size_t kVariableCount = sizeof(kVariables) / sizeof(kVariables[0]);
 
-// The variable names upper-cased once.
-const std::string* UpperNames() {
-  static const std::string* names = [] {
-    static std::string upper[kVariableCount];
-    for (size_t i = 0; i < kVariableCount; ++i) upper[i] = UpperCase(kVariables[i].name);
-    return upper;
-  }();
-  return names;
+// The variable names upper-cased once, and for each byte the range of
+// kVariables whose group it is the letter of (empty for other bytes).
+struct UpperVariables {
+  std::string names[kVariableCount];
+  uint8_t begin[256] = {};
+  uint8_t end[256] = {};
+  UpperVariables() {
+    for (size_t i = 0; i < kVariableCount; ++i) {
+      names[i] = UpperCase(kVariables[i].name);
+      const unsigned char letter = static_cast<unsigned char>(names[i][1]);
+      if (begin[letter] == end[letter]) begin[letter] = static_cast<uint8_t>(i);
+      end[letter] = static_cast<uint8_t>(i + 1);
+    }
+  }
+};
+
+const UpperVariables& Upper() {
+  static const UpperVariables upper;
+  return upper;
 }
 
 // Replaces every non-overlapping occurrence of from, left to right; returns
@@ -122,6 +135,22 @@ size_t ReplaceAll(std::string* text, const std::string& from, const std::string&
     ++count;
   }
   return count;
+}
+
+// Whether a byte at or after start is a percent sign once upper-cased.
+bool HasUpperPercent(const unsigned char* table, const std::string& text, size_t start) {
+  for (size_t i = start; i < text.size(); ++i)
+    if (table[static_cast<unsigned char>(text[i])] == '%') return true;
+  return false;
+}
+
+// Whether text begins with the upper-case name once upper-cased byte by byte.
+bool StartsWithUpper(const unsigned char* table, const std::string& text, const std::string& name) {
+  if (text.size() < name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (table[static_cast<unsigned char>(text[i])] != static_cast<unsigned char>(name[i]))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -212,13 +241,35 @@ void PathVariableTable::ClearSlots() {
 }
 
 bool PathVariableTable::Expand(std::string* path) const {
-  UpperCaseInPlace(path);
-  if (path->size() < 2) return false;
-  const char letter = (*path)[1];
-  const std::string* names = UpperNames();
-  for (size_t i = 0; i < kVariableCount; ++i) {
-    if (names[i][1] != letter) continue;
-    if (ReplaceAll(path, names[i], upper_[kVariables[i].slot]) > 0) return true;
+  const UpperVariables& vars = Upper();
+  const unsigned char* table = SingleByteUpperTable();
+  if (!table || path->size() < 2) {
+    // Double-byte code page: the whole text is upper-cased as one, first.
+    UpperCaseInPlace(path);
+    if (path->size() < 2) return false;
+    const unsigned char letter = static_cast<unsigned char>((*path)[1]);
+    for (size_t i = vars.begin[letter]; i < vars.end[letter]; ++i)
+      if (ReplaceAll(path, vars.names[i], upper_[kVariables[i].slot]) > 0) return true;
+    return false;
   }
+  // Byte by byte upper-casing: the usual stored path begins with its one
+  // variable. When no other percent sign follows that variable, no other
+  // occurrence of any variable can exist, so the first of the group that
+  // begins the path (in trial order) is the one replaced, and its bytes,
+  // which the folder is about to overwrite, are never upper-cased.
+  const unsigned char letter = table[static_cast<unsigned char>((*path)[1])];
+  if (table[static_cast<unsigned char>((*path)[0])] == '%') {
+    for (size_t i = vars.begin[letter]; i < vars.end[letter]; ++i) {
+      const std::string& name = vars.names[i];
+      if (!StartsWithUpper(table, *path, name)) continue;
+      if (HasUpperPercent(table, *path, name.size())) break;
+      UpperCaseBuffer(&(*path)[0] + name.size(), path->size() - name.size());
+      path->replace(0, name.size(), upper_[kVariables[i].slot]);
+      return true;
+    }
+  }
+  UpperCaseInPlace(path);
+  for (size_t i = vars.begin[letter]; i < vars.end[letter]; ++i)
+    if (ReplaceAll(path, vars.names[i], upper_[kVariables[i].slot]) > 0) return true;
   return false;
 }

@@ -19,7 +19,14 @@ const std::array<unsigned char, 256>& UpperTable() {
 
 }  // namespace
 
+const unsigned char* SingleByteUpperTable() { return UpperTable().data(); }
+
+void UpperCaseBuffer(char* text, size_t size) {
+  const unsigned char* table = UpperTable().data();
+  for (size_t i = 0; i < size; ++i)
+    text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+}
+
 void UpperCaseInPlace(std::string* text) {
-  const auto& table = UpperTable();
-  for (char& c : *text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+  if (!text->empty()) UpperCaseBuffer(&(*text)[0], text->size());
 }

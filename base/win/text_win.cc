@@ -3,7 +3,50 @@
 
 #include "base/text.h"
 
-void UpperCaseInPlace(std::string* text) {
+namespace {
+
+// On a single-byte code page CharUpperBuffA maps every byte on its own, so
+// its answer for each of the 256 bytes, asked once, is a table that gives the
+// same result without a call (and its two conversions) per text. A double-byte
+// code page gets no table: there a byte's case depends on its neighbours.
+struct UpperTable {
+  bool single_byte = false;
+  unsigned char map[256];
+  UpperTable() {
+    CPINFO info;
+    if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1) return;
+    for (int c = 0; c < 256; ++c) {
+      char ch = static_cast<char>(c);
+      if (c != 0) CharUpperBuffA(&ch, 1);
+      map[c] = static_cast<unsigned char>(ch);
+    }
+    single_byte = true;
+  }
+};
+
+const UpperTable& Table() {
+  static const UpperTable table;
+  return table;
+}
+
+}  // namespace
+
+const unsigned char* SingleByteUpperTable() {
+  const UpperTable& t = Table();
+  return t.single_byte ? t.map : nullptr;
+}
+
+void UpperCaseBuffer(char* text, size_t size) {
+  if (size == 0) return;
+  if (const unsigned char* map = SingleByteUpperTable()) {
+    for (size_t i = 0; i < size; ++i)
+      text[i] = static_cast<char>(map[static_cast<unsigned char>(text[i])]);
+    return;
+  }
   // CharUpperBuffA takes a DWORD count; a text is never near that long.
-  if (!text->empty()) CharUpperBuffA(&(*text)[0], static_cast<DWORD>(text->size()));
+  CharUpperBuffA(text, static_cast<DWORD>(size));
+}
+
+void UpperCaseInPlace(std::string* text) {
+  if (!text->empty()) UpperCaseBuffer(&(*text)[0], text->size());
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "base/crc32.h"
 #include "db/item_kind.h"
 #include "db/threat_record.h"
@@ -182,6 +185,46 @@ TEST_F(ItemIndexTest, EntriesAreOrderedByHashKeepingInsertionOrder) {
       ASSERT_LT(pn, en);
     }
   }
+}
+
+TEST_F(ItemIndexTest, LaterFillingKeepsInsertionOrderAcrossOrderings) {
+  // A first batch is ordered, a second batch waits: lookups see the first
+  // batch's entries first, before and after the second ordering.
+  for (int i = 0; i < 300; ++i)
+    index_.AppendLoaded(Crc32("F" + std::to_string(i) + ".EXE"), 0, "", "F" + std::to_string(i) + ".EXE");
+  index_.AppendLoaded(Crc32("X.DLL"), 0, "", "X.DLL");
+  ASSERT_TRUE(index_.ResolveThreats({&a_}));
+  index_.Finish();
+  index_.AppendLoaded(Crc32("X.DLL"), 0, "", "C:\\X.DLL");
+  index_.AppendLoaded(Crc32("Y.DLL"), 1, "", "Y.DLL");
+  ASSERT_TRUE(index_.ResolveThreats({&b_, &c_}));
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(ByPath(index_, "c:\\x.dll").threat, &a_) << pass;
+    EXPECT_EQ(ByPath(index_, "d:\\y.dll").threat, &c_) << pass;
+    EXPECT_EQ(ByPath(index_, "d:\\f299.exe").threat, &a_) << pass;
+    EXPECT_EQ(ByPath(index_, "d:\\f300.exe").found, 0) << pass;
+    index_.Finish();
+  }
+  EXPECT_EQ(index_.size(), 303u);
+  EXPECT_THROW(index_.EntryAt(303), std::out_of_range);
+}
+
+TEST_F(ItemIndexTest, LongPathsAndCandidates) {
+  // A path larger than the blocks small records share, and a candidate
+  // longer than any buffer on the stack.
+  const std::string folder(100000, 'D');
+  const std::string path = "C:\\" + folder + "\\BIG.EXE";
+  index_.AppendLoaded(Crc32("BIG.EXE"), 0, "sum", path);
+  index_.AppendLoaded(Crc32("SMALL.EXE"), 1, "", "SMALL.EXE");
+  ASSERT_TRUE(index_.ResolveThreats({&a_, &b_}));
+  index_.Finish();
+  std::string lower(folder.size(), 'd');
+  EXPECT_EQ(ByPath(index_, "c:\\" + lower + "\\big.exe").threat, &a_);
+  EXPECT_EQ(ByPath(index_, "e:\\" + lower + "\\big.exe").found, 0);
+  EXPECT_EQ(ByPath(index_, "c:\\" + lower + "\\small.exe").threat, &b_);
+  ItemEntry e = index_.EntryAt(index_.EntryAt(0).path == path ? 0 : 1);
+  EXPECT_EQ(e.path, path);
+  EXPECT_EQ(e.checksum, "sum");
 }
 
 TEST_F(ItemIndexTest, LookupsBeforeFinishAnswerTheSame) {

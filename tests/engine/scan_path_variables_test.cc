@@ -59,6 +59,11 @@ TEST_F(PathVariablesTest, Expansions) {
       {"%Zebra%\\x", "%ZEBRA%\\X"},   // no such group
       {"%Waffle%\\x", "%WAFFLE%\\X"}, // group W, no variable of it occurs
       {"%APPDATA%\\%appdata%", "C:\\U\\APPLICATION DATA\\C:\\U\\APPLICATION DATA"},
+      // An earlier variable of the group further on wins over a later one at
+      // the start.
+      {"%ProgramFiles%\\%PFDir%", "%PROGRAMFILES%\\C:\\PROGRAM FILES"},
+      {"%WinDir%\\100%", "C:\\WINDOWS\\100%"},
+      {"%wInDiR%\\caf\xe9\\\xff.dll", "C:\\WINDOWS\\CAF\xc9\\\x9f.DLL"},
   };
   for (const auto& c : cases) EXPECT_EQ(Expand(c.stored), c.expanded) << c.stored;
 }
