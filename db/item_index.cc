@@ -111,6 +111,15 @@ namespace {
 
 constexpr size_t kCheckpointEvery = 64;
 
+// Bucket bits for n records: a handful of records per bucket, enough for the
+// bucket filter to turn most misses away, few enough that a bucket is a few
+// cache lines.
+int BucketBitsFor(size_t n) {
+  int bits = 1;
+  while (bits < 24 && (size_t{6} << bits) < n) ++bits;
+  return bits;
+}
+
 // The two bits a hash sets in its bucket's filter (the bucket itself is
 // chosen by the top bits).
 inline uint32_t FilterBits(uint32_t h) { return (1u << (h & 31)) | (1u << ((h >> 5) & 31)); }
@@ -166,6 +175,7 @@ void CItemIndex::Clear() {
   std::vector<uint32_t>().swap(checkpoints_);
   unresolved_ = 0;
   max_record_ = 0;
+  std::vector<uint32_t>().swap(planned_);
   std::unordered_map<std::string, const ThreatRecord*>().swap(checksums_);
 }
 
@@ -177,7 +187,10 @@ void CItemIndex::AppendRecord(uint32_t name_hash, std::string_view checksum,
   if (path.size() > (UINT32_MAX >> 2) || checksum.size() > (UINT32_MAX >> 2) ||
       size() >= UINT32_MAX - 1)
     throw std::length_error("item too large for the index");
-  char* r = pending_->Add(Record::SizeFor(path.size(), checksum.size()));
+  const size_t size = Record::SizeFor(path.size(), checksum.size());
+  char* r = pending_->Add(size);
+  if (!planned_.empty())
+    planned_[(name_hash >> (32 - planned_bits_)) + 1] += static_cast<uint32_t>(size / 4);
   Record::Write(r, name_hash, path, checksum, threat_or_record, by_record_number);
   ++pending_count_;
   if (by_record_number) {
@@ -204,8 +217,15 @@ void CItemIndex::AddItem(const std::string& path, const std::string& checksum,
   Finish();
 }
 
-void CItemIndex::Reserve(size_t) {
-  // Records go to blocks of their own size class; nothing to set aside.
+void CItemIndex::Reserve(size_t count) {
+  // Records go to blocks as they come; what can be prepared is the byte count
+  // of every bucket of the coming ordering, kept up as records are appended,
+  // so that Finish needs no pass of its own for it. The count comes from the
+  // file: a damaged one must not reserve gigabytes.
+  std::vector<uint32_t>().swap(planned_);
+  if (pending_count_ != 0 || count == 0 || count > (size_t{1} << 26)) return;
+  planned_bits_ = BucketBitsFor(sorted_count_ + count);
+  planned_.assign((size_t{1} << planned_bits_) + 1, 0);
 }
 
 void CItemIndex::ReserveChecksums(size_t count) {
@@ -250,19 +270,26 @@ void CItemIndex::Finish() {
   const size_t bytes = store_bytes_ + pending_->RecordBytes();
   if (bytes / 4 >= UINT32_MAX) throw std::length_error("item index too large");
 
-  // A handful of records per bucket: enough for the bucket filter to turn
-  // most misses away, few enough that a bucket is a few cache lines.
-  int bits = 1;
-  while (bits < 24 && (size_t{6} << bits) < n) ++bits;
+  const int bits = BucketBitsFor(n);
   const int shift = 32 - bits;
   const size_t nb = size_t{1} << bits;
 
-  // Where each bucket starts, from the bytes of its records.
-  std::vector<uint32_t> cursor(nb + 1, 0);
-  ForEachRecord([&](const char* r) {
+  // Where each bucket starts, from the bytes of its records. A fill announced
+  // by Reserve has counted the pending records as they came.
+  std::vector<uint32_t> cursor;
+  auto tally = [&](const char* r) {
     cursor[(Record::Hash(r) >> shift) + 1] += static_cast<uint32_t>(Record::Size(r) / 4);
     return false;
-  });
+  };
+  if (!planned_.empty() && planned_bits_ == bits) {
+    cursor.swap(planned_);
+    const char* base = store_.get();
+    for (size_t at = 0; at < store_bytes_; at += Record::Size(base + at)) tally(base + at);
+  } else {
+    cursor.assign(nb + 1, 0);
+    ForEachRecord(tally);
+  }
+  std::vector<uint32_t>().swap(planned_);
   for (size_t k = 0; k < nb; ++k) cursor[k + 1] += cursor[k];
   std::vector<Bucket> buckets(nb + 1);
   for (size_t k = 0; k <= nb; ++k) buckets[k] = Bucket{cursor[k], 0};

@@ -54,7 +54,8 @@ class CItemIndex {
   void Clear();
 
   // --- Bulk filling by the loader ---
-  // Room for count more entries (the count of a file section).
+  // Room for count more entries (the count of a file section); prepares the
+  // next ordering.
   void Reserve(size_t count);
   // Room for count more checksum map entries (the count of a file section).
   void ReserveChecksums(size_t count);
@@ -116,6 +117,10 @@ class CItemIndex {
   std::vector<Bucket> buckets_;
   int bucket_shift_ = 32;
   std::vector<uint32_t> checkpoints_;  // offset of every 64th ordered record, for EntryAt
+  // Bytes (in 4-byte units) of the pending records per bucket of the next
+  // ordering, one slot ahead (see Reserve); empty when not kept up.
+  std::vector<uint32_t> planned_;
+  int planned_bits_ = 0;
   size_t unresolved_ = 0;  // loaded records still holding a record number
   uintptr_t max_record_ = 0;  // the largest record number among them
   std::unordered_map<std::string, const ThreatRecord*> checksums_;

@@ -169,6 +169,7 @@ TEST_F(ItemIndexTest, AddItemNormalises) {
 }
 
 TEST_F(ItemIndexTest, EntriesAreOrderedByHashKeepingInsertionOrder) {
+  index_.Reserve(10);  // fewer than come: the ordering must not trust the announcement
   for (int i = 0; i < 2000; ++i) {
     std::string name = "N" + std::to_string(i % 700);
     index_.AppendLoaded(Crc32(name), static_cast<uint32_t>(i % 3), "", name + "#" + std::to_string(i));
@@ -195,6 +196,7 @@ TEST_F(ItemIndexTest, LaterFillingKeepsInsertionOrderAcrossOrderings) {
   index_.AppendLoaded(Crc32("X.DLL"), 0, "", "X.DLL");
   ASSERT_TRUE(index_.ResolveThreats({&a_}));
   index_.Finish();
+  index_.Reserve(2);  // announced: the ordering counts the ordered records too
   index_.AppendLoaded(Crc32("X.DLL"), 0, "", "C:\\X.DLL");
   index_.AppendLoaded(Crc32("Y.DLL"), 1, "", "Y.DLL");
   ASSERT_TRUE(index_.ResolveThreats({&b_, &c_}));
