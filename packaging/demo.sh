@@ -55,6 +55,37 @@ for f in quellix.exe About.DLL Gallimo.DLL Tips.DLL compress.dll enc_dec.dll que
 done
 PROGRAM='C:\Program Files\Quellix Free\quellix.exe'
 
+# Harmless demo items that the demo database (db/demo/threats.json) names,
+# planted where an Express scan looks: a program folder with a program, a
+# help library in the system folder, a start-up value under the Run key, a
+# settings key (found by a Deep scan, which walks the whole of
+# HKEY_LOCAL_MACHINE) and a cookie. Each run puts back what a removal took;
+# nothing outside the demo prefix is touched.
+plant_demo_items() {
+  local c="$WINEPREFIX/drive_c"
+  mkdir -p "$c/Program Files/Quellix Demo Adware" "$c/windows/system32"
+  [ -f "$c/Program Files/Quellix Demo Adware/demoadware.exe" ] ||
+    printf 'Quellix demo item: harmless, not a program.\r\n' >"$c/Program Files/Quellix Demo Adware/demoadware.exe"
+  [ -f "$c/windows/system32/qxdemohook.dll" ] ||
+    printf 'Quellix demo item: harmless, not a library.\r\n' >"$c/windows/system32/qxdemohook.dll"
+  wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v QuellixDemoAgent /t REG_SZ /d '' /f \
+    >/dev/null 2>&1 || true
+  wine reg add 'HKLM\Software\Quellix Demo\Startup Agent' /v Demo /t REG_SZ /d 'Quellix demo item' /f \
+    >/dev/null 2>&1 || true
+  # The cookie goes into the folder the prefix's registry names for cookies,
+  # else into the Windows folder's Cookies folder, which the scan also reads.
+  local cookies unix_cookies
+  cookies=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v Cookies \
+    2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p' | head -1)
+  unix_cookies=
+  [ -n "$cookies" ] && unix_cookies=$(winepath -u "$cookies" 2>/dev/null || true)
+  case "$unix_cookies" in "$WINEPREFIX"/*) ;; *) unix_cookies="$c/windows/Cookies" ;; esac
+  mkdir -p "$unix_cookies"
+  [ -f "$unix_cookies/user@demo-tracker.txt" ] ||
+    printf 'demo\r\n1\r\ndemo-tracker.example.com/\r\n' >"$unix_cookies/user@demo-tracker.txt"
+}
+plant_demo_items
+
 if [ -z "$XVFB_PID" ]; then
   echo "demo: starting $PROGRAM on $DISPLAY"
   exec wine "$PROGRAM"

@@ -141,7 +141,9 @@ LRESULT CQuellixScanningGlg::OnScanStatus(const ScanStatus& status) {
   }
   HWND frame = GetParent();
   if (status.totalFound != 0) {
-    if (frame != nullptr) ::SendMessageA(frame, WM_WIZ_SHOW_RESULTS, 0, 0);
+    // Posted: the frame replaces this page when it handles the message, so
+    // the page must not be inside its own handler then.
+    if (frame != nullptr) ::PostMessageA(frame, WM_WIZ_SHOW_RESULTS, 0, 0);
   } else {
     if (m_btnStop.m_hWnd != nullptr) m_btnStop.EnableWindow(FALSE);
     AfxMessageBox(IDS_NO_SPYWARE_FOUND, MB_ICONINFORMATION);
