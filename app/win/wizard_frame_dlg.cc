@@ -291,6 +291,10 @@ void CWizardFrameDlg::OnTipOfTheDay() {
 
 void CWizardFrameDlg::OnTimer(UINT_PTR id) {
   if (id != kStartupTimer) return;
+  // A message box over the frame (a failed load, say) comes first: the tip
+  // waits for a tick when the frame is free again, so that it never stands
+  // in the way of a quit the box leads to.
+  if (!IsWindowEnabled()) return;
   KillTimer(kStartupTimer);
   std::unique_ptr<CTipsAddon>& tips = StartupTips();
   if (!tips) tips.reset(new CTipsAddon);

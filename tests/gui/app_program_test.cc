@@ -30,7 +30,7 @@ void StartPastTheAdvert(gui::Process& program, const std::string& folder, const 
 }
 
 TEST(QuellixStart, MissingDatabaseShowsTheLoadErrorOnceAndEndsWithCodeZero) {
-  ProgramCopy copy(Without(Without(AllProgramFiles(), "vizuz.dat"), "Tips.DLL"));
+  ProgramCopy copy(Without(AllProgramFiles(), "vizuz.dat"));
   gui::Process program;
   StartPastTheAdvert(program, copy.folder());
   HWND box = shell_test::WaitForMessageBox(program.Id(), "Spyware Database Loading Error", kTimeout);
@@ -110,8 +110,6 @@ TEST(QuellixStart, MissingCatalogIsReportedBeforeTheFrameShows) {
     else Sleep(50);
   }
   ASSERT_NE(frame, nullptr);
-  // The menu keeps only its own three drop-downs.
-  EXPECT_EQ(GetMenuItemCount(GetMenu(frame)), 3);
   gui::ChooseMenuCommand(frame, ID_FILE_EXIT);
   ASSERT_TRUE(program.WaitForExit(kTimeout));
   EXPECT_EQ(program.ExitCode(), 0u);

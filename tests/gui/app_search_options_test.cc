@@ -148,8 +148,11 @@ TEST(SearchOptions9x, DeepTakesTheDynamicDataHive) {
   CloseHandle(info.hThread);
   CloseHandle(read);
   RegDeleteKeyA(HKEY_CURRENT_USER, key_path);
+  std::string lines;
+  for (char ch : out)
+    if (ch != '\r') lines += ch;
 
-  EXPECT_EQ(out,
+  EXPECT_EQ(lines,
             "family 1\n"
             "HKEY_CURRENT_USER\nHKEY_LOCAL_MACHINE\nHKEY_CLASSES_ROOT\nHKEY_DYN_DATA\n");
 }

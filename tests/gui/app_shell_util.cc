@@ -86,7 +86,7 @@ HWND WaitFor(DWORD pid, const std::string* text, DWORD timeout_ms) {
 
 BOOL CALLBACK FindIcon(HWND hwnd, LPARAM param) {
   if (ClassOf(hwnd) == "Static" && (GetWindowLongA(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
-      IsWindowVisible(hwnd)) {
+      IsWindowVisible(hwnd) && SendMessageA(hwnd, STM_GETICON, 0, 0) != 0) {
     *reinterpret_cast<bool*>(param) = true;
     return FALSE;
   }

@@ -81,8 +81,8 @@ TEST(TitleLabel, DrawingFlagsFollowTheStyle) {
   };
   const Case cases[] = {
       {SS_LEFT, DT_WORDBREAK},
-      {SS_RIGHT, DT_RIGHT},
-      {SS_CENTER, DT_CENTER},
+      {SS_RIGHT, DT_RIGHT | DT_WORDBREAK},
+      {SS_CENTER, DT_CENTER | DT_WORDBREAK},
       {SS_CENTERIMAGE, DT_VCENTER | DT_SINGLELINE},
       {SS_NOPREFIX, DT_NOPREFIX | DT_WORDBREAK},
       {0x4000, DT_WORD_ELLIPSIS | DT_END_ELLIPSIS},

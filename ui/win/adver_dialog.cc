@@ -15,6 +15,16 @@ CAdverDialog::~CAdverDialog() = default;
 
 BOOL CAdverDialog::OnInitDialog() {
   CDialog::OnInitDialog();
+  // The window takes the picture's size, whatever the dialog units come to
+  // with the fonts at hand, so that the click areas lie on the picture.
+  RECT picture;
+  HWND picture_control = GetDlgItem(IDC_ADVERT_PICTURE);
+  if (picture_control && ::GetClientRect(picture_control, &picture) && picture.right > 0 && picture.bottom > 0) {
+    RECT window = picture;
+    AdjustWindowRectEx(&window, GetStyle(), FALSE, GetExStyle());
+    SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   RECT rect;
   GetWindowRect(&rect);
   ScreenToClient(&rect);
