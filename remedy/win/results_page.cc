@@ -11,7 +11,7 @@
 #include "remedy/win/spyware_info_dlg.h"
 #include "res/resource.h"
 #include "scan/found_list.h"
-#include "ui/win/header_band.h"
+#include "ui/win/page_look.h"
 #include "vault/ignore_list.h"
 #include "vault/ignore_list_instance.h"
 
@@ -33,11 +33,9 @@ const char* ThreatName(const FoundItem& finding) {
 
 }  // namespace
 
-CListOfSpywareFoundDlg::CListOfSpywareFoundDlg(CWnd* parent) : CDialog(IDD, parent), m_hTitleFont(nullptr) {}
+CListOfSpywareFoundDlg::CListOfSpywareFoundDlg(CWnd* parent) : CDialog(IDD, parent) {}
 
-CListOfSpywareFoundDlg::~CListOfSpywareFoundDlg() {
-  if (m_hTitleFont != nullptr) DeleteObject(m_hTitleFont);
-}
+CListOfSpywareFoundDlg::~CListOfSpywareFoundDlg() = default;
 
 CImageList& CListOfSpywareFoundDlg::KindImages() {
   static CImageList images;
@@ -60,9 +58,8 @@ void CListOfSpywareFoundDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CListOfSpywareFoundDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_stTitle.SubclassDlgItem(kPageTitleId, this);
-  m_hTitleFont = CreatePageTitleFont();
-  m_stTitle.SetFont(m_hTitleFont);
+  m_stTitle.SubclassDlgItem(IDC_PAGE_TITLE, this);
+  ApplyPageTitleLook(m_stTitle);
   FillList();
   return TRUE;
 }
@@ -203,20 +200,9 @@ BOOL CListOfSpywareFoundDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* res
 LRESULT CListOfSpywareFoundDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(m_hWnd, &paint);
-      PaintHeaderBand(m_hWnd, dc);
-      EndPaint(m_hWnd, &paint);
+      PaintPage(m_hWnd);
       return 0;
     }
-    case WM_CTLCOLORSTATIC:
-      if (reinterpret_cast<HWND>(lParam) == m_stTitle.m_hWnd) {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        SetBkColor(dc, RGB(255, 255, 255));
-        SetTextColor(dc, kPageTitleColour);
-        return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
-      }
-      break;
     default:
       break;
   }

@@ -9,6 +9,7 @@
 
 #include "fw/win/controls.h"
 #include "fw/win/dialog.h"
+#include "ui/win/title_label.h"
 
 struct FoundItem;
 
@@ -41,8 +42,7 @@ class CListOfSpywareFoundDlg : public CDialog {
   const FoundItem* FindingOfRow(int row) const;
 
   CListCtrl m_list;
-  CStatic m_stTitle;
-  HFONT m_hTitleFont;
+  CTitleLabel m_stTitle;
   // Created once for the life of the page object.
   static CImageList& KindImages();
 };

@@ -10,7 +10,7 @@
 #include "scan/win/observer_thread.h"
 #include "scan/win/scan_thread.h"
 #include "fw/win/module.h"
-#include "ui/win/header_band.h"
+#include "ui/win/page_look.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ const CounterControl* CounterById(int id) {
 }  // namespace
 
 CQuellixScanningGlg::CQuellixScanningGlg(CWnd* parent)
-    : CDialog(IDD, parent), m_pScanThread(nullptr), m_pObserver(nullptr), m_hTitleFont(nullptr) {}
+    : CDialog(IDD, parent), m_pScanThread(nullptr), m_pObserver(nullptr) {}
 
 CQuellixScanningGlg::~CQuellixScanningGlg() {
   // A scan still running when the page goes is stopped and waited for, so
@@ -62,15 +62,13 @@ CQuellixScanningGlg::~CQuellixScanningGlg() {
     delete m_pScanThread;
     m_pScanThread = nullptr;
   }
-  if (m_hTitleFont != nullptr) DeleteObject(m_hTitleFont);
 }
 
 BOOL CQuellixScanningGlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_stTitle.SubclassDlgItem(kPageTitleId, this);
+  m_stTitle.SubclassDlgItem(IDC_PAGE_TITLE, this);
   m_btnStop.SubclassDlgItem(IDC_SCAN_STOP, this);
-  m_hTitleFont = CreatePageTitleFont();
-  m_stTitle.SetFont(m_hTitleFont);
+  ApplyPageTitleLook(m_stTitle);
   for (const CounterControl& c : kCounters) SetDlgItemText(c.id, "0");
   return TRUE;
 }
@@ -158,12 +156,6 @@ HBRUSH CQuellixScanningGlg::OnCtlColor(HDC dc, HWND control) {
   COLORREF colour;
   if (counter != nullptr) {
     colour = counter->colour;
-  } else if (id == kPageTitleId) {
-    colour = kPageTitleColour;
-    // The title stands on the white band of the header.
-    SetBkColor(dc, RGB(255, 255, 255));
-    SetTextColor(dc, colour);
-    return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   } else {
     return nullptr;
   }
@@ -192,10 +184,7 @@ LRESULT CQuellixScanningGlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       break;
     }
     case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(m_hWnd, &paint);
-      PaintHeaderBand(m_hWnd, dc);
-      EndPaint(m_hWnd, &paint);
+      PaintPage(m_hWnd);
       return 0;
     }
     default:

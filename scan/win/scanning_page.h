@@ -7,7 +7,7 @@
 
 #include "fw/win/controls.h"
 #include "fw/win/dialog.h"
-#include "fw/win/gdi.h"
+#include "ui/win/title_label.h"
 
 class CObserverThread;
 class CScanThread;
@@ -43,9 +43,8 @@ class CQuellixScanningGlg : public CDialog {
 
   CScanThread* m_pScanThread;
   CObserverThread* m_pObserver;
-  CStatic m_stTitle;
+  CTitleLabel m_stTitle;
   CButton m_btnStop;
-  HFONT m_hTitleFont;
 };
 
 #endif  // QX_SCAN_WIN_SCANNING_PAGE_H_
