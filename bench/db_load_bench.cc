@@ -259,12 +259,30 @@ int Measure(const std::string& file) {
     }
     decode = std::min(decode, Now() - t0);
     std::string().swap(payload);
+    // The load takes its own copy of the file's bytes over, as Load does with
+    // what it read; making that copy is no part of the load.
+    std::string copy = image;
     t0 = Now();
-    db.LoadFileImage(image);
+    db.LoadFileImage(std::move(copy));
     load = std::min(load, Now() - t0);
   }
   if (!DecodeDatabaseImage(image, &payload, &error)) return 1;
   const size_t payload_size = payload.size();
+  // The part of the load after decoding: the threats and the indexes built
+  // from a decoded payload, and the bare parse of it, to show where the load's
+  // time beyond decoding goes.
+  double build = 1e9, parse = 1e9;
+  for (int r = 0; r < kRuns; ++r) {
+    db.Clear();
+    std::string copy = payload;
+    t0 = Now();
+    db.LoadPayload(std::move(copy));
+    build = std::min(build, Now() - t0);
+    PayloadVisitor nothing;
+    t0 = Now();
+    ParsePayload(payload, &nothing, &error);
+    parse = std::min(parse, Now() - t0);
+  }
   std::string().swap(payload);
 
   // Lookups on index B: a share of item paths (lower case, under another
@@ -318,6 +336,8 @@ int Measure(const std::string& file) {
          image.size() / 1e6, db.Threats().size(), items);
   printf("decipher+inflate alone %.3f s; load %.3f s (first load %.3f s)\n", decode, load,
          first_load);
+  printf("of the load: from the decoded payload %.3f s, of which the bare parse %.3f s\n", build,
+         parse);
   printf("peak memory of the load %.1f MB over %.1f MB before (indexes hold %.1f MB)\n",
          (peak - before) / 1e6, before / 1e6, index_bytes / 1e6);
   printf("FindByPath: a miss %.0f ns, a hit %.0f ns; one random read of memory %.0f ns\n",
