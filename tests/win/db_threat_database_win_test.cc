@@ -88,8 +88,19 @@ TEST(PathVariablesWinTest, TableComesFromTheRegistryAndTheSystemFolders) {
 
 class DatabaseFileWinTest : public ::testing::Test {
  protected:
-  void SetUp() override { file_ = Env::Default()->ProgramFolder() + "vizuz.dat"; }
-  void TearDown() override { Env::Default()->RemoveFile(file_); }
+  // The program folder is the build's bin folder, whose vizuz.dat the other
+  // tests and the demo use: it is put back as it was.
+  void SetUp() override {
+    file_ = Env::Default()->ProgramFolder() + "vizuz.dat";
+    had_file_ = Env::Default()->ReadFileToString(file_, &saved_);
+  }
+  void TearDown() override {
+    if (had_file_) {
+      EXPECT_TRUE(Env::Default()->WriteFileAtomically(file_, saved_));
+    } else {
+      Env::Default()->RemoveFile(file_);
+    }
+  }
 
   static std::string Image(const Payload& p) {
     std::string image, error;
@@ -98,6 +109,8 @@ class DatabaseFileWinTest : public ::testing::Test {
   }
 
   std::string file_;
+  std::string saved_;
+  bool had_file_ = false;
 };
 
 TEST_F(DatabaseFileWinTest, LoadsVizuzDatFromTheProgramFolder) {
