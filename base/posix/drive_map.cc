@@ -22,9 +22,9 @@ bool DriveMap::Add(char letter, const std::string& host_folder) {
   return true;
 }
 
-bool DriveMap::AddSpec(std::string_view spec) {
-  if (spec.size() < 3 || spec[1] != '=') return false;
-  return Add(spec[0], std::string(spec.substr(2)));
+bool DriveMap::AddOption(std::string_view option) {
+  if (option.size() < 3 || option[1] != '=') return false;
+  return Add(option[0], std::string(option.substr(2)));
 }
 
 void DriveMap::Clear() {

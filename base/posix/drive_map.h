@@ -14,7 +14,7 @@ class DriveMap {
   // that is not A-Z or an empty folder. A later call replaces the folder.
   bool Add(char letter, const std::string& host_folder);
   // Takes the console tools' form "C=/mnt/win"; false when it is malformed.
-  bool AddSpec(std::string_view spec);
+  bool AddOption(std::string_view option);
   void Clear();
   bool Empty() const;
 

@@ -79,10 +79,10 @@ TEST_F(EnvTest, AFailedWriteLeavesNothingBehind) {
 TEST(DriveMapTest, TranslatesMappedDrivesOnly) {
   DriveMap map;
   EXPECT_TRUE(map.Empty());
-  ASSERT_TRUE(map.AddSpec("C=/mnt/win/"));
+  ASSERT_TRUE(map.AddOption("C=/mnt/win/"));
   ASSERT_TRUE(map.Add('d', "/srv/d"));
-  EXPECT_FALSE(map.AddSpec("C/mnt"));
-  EXPECT_FALSE(map.AddSpec("1=/x"));
+  EXPECT_FALSE(map.AddOption("C/mnt"));
+  EXPECT_FALSE(map.AddOption("1=/x"));
   EXPECT_FALSE(map.Add('E', ""));
 
   struct Case {

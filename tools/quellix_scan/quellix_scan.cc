@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
   db = std::make_unique<CThreatDatabase>();
 #else
   for (const std::string& drive : args.drives) {
-    if (!ProcessDriveMap().AddSpec(drive)) return Fail("bad --drive " + drive + " (use X=DIR)");
+    if (!ProcessDriveMap().AddOption(drive)) return Fail("bad --drive " + drive + " (use X=DIR)");
   }
   FolderMap folders;
   for (const std::string& slot : args.slots) {
