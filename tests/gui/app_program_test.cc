@@ -21,6 +21,18 @@ constexpr DWORD kTimeout = 30000;
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// The frame among the program's windows: message boxes share its caption,
+// so it is told by its Next button.
+HWND WaitForFrame(gui::Process& program, DWORD timeout) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    HWND w = gui::WaitForWindow(program.Id(), "Quellix Free", "#32770", 0);
+    if (w && GetDlgItem(w, IDC_FRAME_NEXT)) return w;
+    if (GetTickCount() - start >= timeout) return nullptr;
+    Sleep(50);
+  }
+}
+
 // Starts the program and closes its advert through the close mark.
 void StartPastTheAdvert(gui::Process& program, const std::string& folder, const std::string& current = "") {
   ASSERT_TRUE(program.Start(folder, "quellix.exe", current));
@@ -73,7 +85,7 @@ TEST(QuellixStart, FromAnotherCurrentFolderItFindsItsFiles) {
   GetTempPathA(sizeof temp, temp);
   gui::Process program;
   StartPastTheAdvert(program, copy.folder(), temp);
-  HWND frame = gui::WaitForWindow(program.Id(), "Quellix Free", "#32770", kTimeout);
+  HWND frame = WaitForFrame(program, kTimeout);
   ASSERT_NE(frame, nullptr);
   // The database loads (Next comes back) and no loading error shows.
   HWND next = GetDlgItem(frame, IDC_FRAME_NEXT);
@@ -102,13 +114,7 @@ TEST(QuellixStart, MissingCatalogIsReportedBeforeTheFrameShows) {
   if (found && found != box && GetDlgItem(found, IDC_FRAME_NEXT)) frame_before = found;
   EXPECT_EQ(frame_before, nullptr);
   shell_test::AnswerOk(box);
-  HWND frame = nullptr;
-  DWORD start = GetTickCount();
-  while (!frame && GetTickCount() - start < kTimeout) {
-    HWND w = gui::WaitForWindow(program.Id(), "Quellix Free", "#32770", 0);
-    if (w && GetDlgItem(w, IDC_FRAME_NEXT)) frame = w;
-    else Sleep(50);
-  }
+  HWND frame = WaitForFrame(program, kTimeout);
   ASSERT_NE(frame, nullptr);
   gui::ChooseMenuCommand(frame, ID_FILE_EXIT);
   ASSERT_TRUE(program.WaitForExit(kTimeout));
@@ -124,7 +130,7 @@ TEST(QuellixStart, MissingTipsAndAboutAreReportedAtEachUse) {
   ASSERT_NE(box, nullptr);
   EXPECT_FALSE(shell_test::MessageBoxHasIcon(box));
   shell_test::AnswerOk(box);
-  HWND frame = gui::WaitForWindow(program.Id(), "Quellix Free", "#32770", kTimeout);
+  HWND frame = WaitForFrame(program, kTimeout);
   ASSERT_NE(frame, nullptr);
   struct Case {
     int command;
