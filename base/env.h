@@ -17,6 +17,10 @@ class SequentialFile {
   virtual bool Read(size_t n, char* buf, size_t* got) = 0;
 };
 
+// Appends the rest of a file to *out; on a read error *out is emptied and
+// false returned.
+bool ReadToEnd(SequentialFile* file, std::string* out);
+
 class Env {
  public:
   virtual ~Env() = default;

@@ -77,16 +77,7 @@ class PosixEnv : public Env {
     int fd = OpenForReading(path);
     if (fd < 0) return false;
     PosixSequentialFile file(fd);
-    char buf[65536];
-    for (;;) {
-      size_t got;
-      if (!file.Read(sizeof(buf), buf, &got)) {
-        out->clear();
-        return false;
-      }
-      if (got == 0) return true;
-      out->append(buf, got);
-    }
+    return ReadToEnd(&file, out);
   }
 
   std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {

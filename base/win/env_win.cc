@@ -76,16 +76,7 @@ class WinEnv : public Env {
     DWORD high = 0;
     DWORD size = GetFileSize(h, &high);
     if (size != INVALID_FILE_SIZE && high == 0 && size < 0x40000000u) out->reserve(size);
-    char buf[65536];
-    for (;;) {
-      size_t got;
-      if (!file.Read(sizeof(buf), buf, &got)) {
-        out->clear();
-        return false;
-      }
-      if (got == 0) return true;
-      out->append(buf, got);
-    }
+    return ReadToEnd(&file, out);
   }
 
   std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
