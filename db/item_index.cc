@@ -122,6 +122,16 @@ int BucketBitsFor(size_t n) {
 
 // The two bits a hash sets in its bucket's filter (the bucket itself is
 // chosen by the top bits).
+// Copies a record: its size is a multiple of 4 and small, so a word loop
+// beats a call into the C library.
+inline void CopyWords(char* to, const char* from, size_t size) {
+  for (size_t i = 0; i < size; i += 4) {
+    uint32_t w;
+    memcpy(&w, from + i, 4);
+    memcpy(to + i, &w, 4);
+  }
+}
+
 inline uint32_t FilterBits(uint32_t h) { return (1u << (h & 31)) | (1u << ((h >> 5) & 31)); }
 
 // Whether part occurs in text. An item path is most often the candidate's
@@ -296,14 +306,17 @@ void CItemIndex::Finish() {
 
   // Every record to its bucket, in insertion order (the ordered records
   // first: they were inserted before the pending ones), so that records of
-  // equal hash keep their order. Reads go front to back; only the writes
-  // jump about.
+  // equal hash keep their order; the bucket's filter is gathered on the way.
+  // Reads go front to back; only the writes jump about. Records are not
+  // ordered by hash within a bucket: a lookup reads the whole bucket anyway.
   std::unique_ptr<char[]> store(new char[bytes > 0 ? bytes : 1]);
   ForEachRecord([&](const char* r) {
+    const uint32_t h = Record::Hash(r);
     const size_t size = Record::Size(r);
-    uint32_t& at = cursor[Record::Hash(r) >> shift];
-    memcpy(store.get() + size_t{at} * 4, r, size);
-    at += static_cast<uint32_t>(size / 4);
+    const size_t k = h >> shift;
+    CopyWords(store.get() + size_t{cursor[k]} * 4, r, size);
+    cursor[k] += static_cast<uint32_t>(size / 4);
+    buckets[k].filter |= FilterBits(h);
     return false;
   });
   std::vector<uint32_t>().swap(cursor);
@@ -312,52 +325,9 @@ void CItemIndex::Finish() {
   store_ = std::move(store);
   store_bytes_ = bytes;
   sorted_count_ = n;
-
-  // Within each bucket, a stable order by hash; then the bucket's filter and
-  // the checkpoints.
-  std::vector<uint32_t> checkpoints;
-  checkpoints.reserve(n / kCheckpointEvery + 1);
-  struct Place {
-    uint32_t hash;
-    uint32_t at;
-  };
-  std::vector<Place> places;
-  std::vector<char> scratch;
-  char* base = store_.get();
-  size_t count = 0;
-  for (size_t k = 0; k < nb; ++k) {
-    const size_t begin = size_t{buckets[k].start} * 4, end = size_t{buckets[k + 1].start} * 4;
-    places.clear();
-    bool ordered = true;
-    uint32_t filter = 0;
-    for (size_t at = begin; at < end; at += Record::Size(base + at)) {
-      const uint32_t h = Record::Hash(base + at);
-      if (!places.empty() && places.back().hash > h) ordered = false;
-      places.push_back(Place{h, static_cast<uint32_t>(at - begin)});
-      filter |= FilterBits(h);
-    }
-    buckets[k].filter = filter;
-    if (!ordered) {
-      for (size_t i = 1; i < places.size(); ++i) {
-        Place p = places[i];
-        size_t j = i;
-        for (; j > 0 && places[j - 1].hash > p.hash; --j) places[j] = places[j - 1];
-        places[j] = p;
-      }
-      scratch.assign(base + begin, base + end);
-      size_t to = begin;
-      for (const Place& p : places) {
-        const size_t size = Record::Size(scratch.data() + p.at);
-        memcpy(base + to, scratch.data() + p.at, size);
-        to += size;
-      }
-    }
-    for (size_t at = begin; at < end; at += Record::Size(base + at))
-      if (count++ % kCheckpointEvery == 0) checkpoints.push_back(static_cast<uint32_t>(at / 4));
-  }
   buckets_.swap(buckets);
   bucket_shift_ = shift;
-  checkpoints_.swap(checkpoints);
+  std::vector<uint32_t>().swap(checkpoints_);
 }
 
 template <typename Fn>
@@ -378,11 +348,8 @@ void CItemIndex::ForEachOfHash(uint32_t h, Fn fn) const {
   const char* line = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(r) & ~uintptr_t{63});
   for (int k = 0; k < 16 && line < end; ++k, line += 64) __builtin_prefetch(line);
 #endif
-  for (; r < end; r += Record::Size(r)) {
-    const uint32_t rh = Record::Hash(r);
-    if (rh < h) continue;
-    if (rh > h || fn(r)) return;
-  }
+  for (; r < end; r += Record::Size(r))
+    if (Record::Hash(r) == h && fn(r)) return;
 }
 
 void CItemIndex::FindByPath(std::string_view candidate, const std::string& checksum, int* found,
@@ -465,6 +432,14 @@ ItemEntry CItemIndex::EntryAt(size_t i) const {
   if (i >= size()) throw std::out_of_range("item index entry out of range");
   const char* r = nullptr;
   if (i < sorted_count_) {
+    if (checkpoints_.empty()) {
+      // Built on the first call after an ordering: only tools and tests walk
+      // the entries, and the load should not pay for it.
+      const char* base = store_.get();
+      size_t count = 0;
+      for (size_t at = 0; at < store_bytes_; at += Record::Size(base + at))
+        if (count++ % kCheckpointEvery == 0) checkpoints_.push_back(static_cast<uint32_t>(at / 4));
+    }
     r = store_.get() + size_t{checkpoints_[i / kCheckpointEvery]} * 4;
     for (size_t k = i % kCheckpointEvery; k > 0; --k) r += Record::Size(r);
   } else {

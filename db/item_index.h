@@ -23,11 +23,12 @@ struct ItemEntry {
 };
 
 // The entries live as variable-sized records, each header followed by its
-// own path and checksum text, in one block ordered by name hash (insertion
-// order kept for equal hashes): a hit reads one place in memory, not an entry
-// and then its text. A table over the top bits of the hash gives the records
-// of one hash, with a small filter beside it turns most misses
-// away. Records appended since the last ordering wait in a block list.
+// own path and checksum text, in one block grouped by bucket, the top bits
+// of the name hash (insertion order kept within a bucket, so equal hashes
+// keep theirs): a hit reads one place in memory, not an entry and then its
+// text. A table over the buckets gives the records of one hash, and a small
+// filter beside it turns most misses away. Records appended since the last
+// ordering wait in a block list.
 class CItemIndex {
  public:
   CItemIndex();
@@ -76,8 +77,10 @@ class CItemIndex {
   // --- Reading ---
   size_t size() const { return sorted_count_ + pending_count_; }
   size_t ChecksumCount() const { return checksums_.size(); }
-  // Entry i in hash order (after Finish; before, the ordered ones and then
-  // the rest in insertion order). Throws std::out_of_range past the end.
+  // Entry i in storage order: bucket by bucket in ascending order of the top
+  // bits of the hash, insertion order within a bucket (before Finish, the
+  // ordered ones and then the rest in insertion order). Throws
+  // std::out_of_range past the end.
   ItemEntry EntryAt(size_t i) const;
   // Threat of the checksum map entry key, or null.
   const ThreatRecord* ThreatOfChecksum(const std::string& key) const;
@@ -89,8 +92,8 @@ class CItemIndex {
   class Pending;
   struct Record;
 
-  // Calls fn(record) for the records that may carry hash h, in hash order,
-  // until fn returns true.
+  // Calls fn(record) for the records of hash h, in insertion order, until fn
+  // returns true.
   template <typename Fn>
   void ForEachOfHash(uint32_t h, Fn fn) const;
   // Calls fn(record) for every record, ordered ones first.
@@ -116,7 +119,9 @@ class CItemIndex {
   };
   std::vector<Bucket> buckets_;
   int bucket_shift_ = 32;
-  std::vector<uint32_t> checkpoints_;  // offset of every 64th ordered record, for EntryAt
+  // Offset of every 64th ordered record, for EntryAt; built by its first
+  // call after an ordering (so EntryAt is not for use beside other calls).
+  mutable std::vector<uint32_t> checkpoints_;
   // Bytes (in 4-byte units) of the pending records per bucket of the next
   // ordering, one slot ahead (see Reserve); empty when not kept up.
   std::vector<uint32_t> planned_;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <map>
+#include <set>
 #include <string>
 
 #include "base/crc32.h"
@@ -168,7 +170,7 @@ TEST_F(ItemIndexTest, AddItemNormalises) {
   EXPECT_EQ(ByPath(index, "C:\\BAD\\").found, 1);
 }
 
-TEST_F(ItemIndexTest, EntriesAreOrderedByHashKeepingInsertionOrder) {
+TEST_F(ItemIndexTest, EntriesOfEqualHashKeepInsertionOrder) {
   index_.Reserve(10);  // fewer than come: the ordering must not trust the announcement
   for (int i = 0; i < 2000; ++i) {
     std::string name = "N" + std::to_string(i % 700);
@@ -177,14 +179,19 @@ TEST_F(ItemIndexTest, EntriesAreOrderedByHashKeepingInsertionOrder) {
   ASSERT_TRUE(index_.ResolveThreats({&a_, &b_, &c_}));
   index_.Finish();
   ASSERT_EQ(index_.size(), 2000u);
-  for (size_t i = 1; i < index_.size(); ++i) {
-    ItemEntry p = index_.EntryAt(i - 1), e = index_.EntryAt(i);
-    ASSERT_LE(p.nameHash, e.nameHash);
-    if (p.nameHash == e.nameHash) {  // same name: the serial numbers ascend
-      int pn = std::stoi(std::string(p.path.substr(p.path.find('#') + 1)));
-      int en = std::stoi(std::string(e.path.substr(e.path.find('#') + 1)));
-      ASSERT_LT(pn, en);
+  // Every entry once; for each name the serial numbers ascend.
+  std::map<uint32_t, int> last_serial;
+  std::set<int> seen;
+  for (size_t i = 0; i < index_.size(); ++i) {
+    ItemEntry e = index_.EntryAt(i);
+    const int serial = std::stoi(std::string(e.path.substr(e.path.find('#') + 1)));
+    ASSERT_TRUE(seen.insert(serial).second);
+    auto it = last_serial.find(e.nameHash);
+    if (it != last_serial.end()) {
+      ASSERT_LT(it->second, serial);
     }
+    last_serial[e.nameHash] = serial;
+    EXPECT_EQ(e.threat, (std::vector<const ThreatRecord*>{&a_, &b_, &c_}[serial % 3]));
   }
 }
 
