@@ -11,21 +11,63 @@ constexpr size_t kMinItemSize = 4 + 4 + 4 + 4;
 
 class Parser {
  public:
-  Parser(std::string_view payload, PayloadVisitor* visitor, std::string* error)
-      : data_(payload.data()), size_(payload.size()), visitor_(visitor), error_(error) {}
+  // A null visitor skips: the parse checks every count and length as usual
+  // but looks inside no text and reports nothing.
+  Parser(std::string_view payload, size_t at, PayloadVisitor* visitor, std::string* error)
+      : data_(payload.data()), size_(payload.size()), pos_(at), visitor_(visitor), error_(error) {}
 
   bool Run() {
+    if (!Threats()) return false;
+    for (int s = 0; s < kPayloadSectionCount; ++s)
+      if (!Section(static_cast<PayloadSection>(s))) return false;
+    if (visitor_) visitor_->OnTrailer(std::string_view(data_ + pos_, size_ - pos_));
+    return true;
+  }
+
+  bool Threats() {
+    if (pos_ > size_) return Beyond();
     uint32_t count;
     if (!U32(&count, "the threat count")) return false;
     if (!CountFits(count, kMinThreatSize, "threat count")) return false;
-    if (!visitor_->OnThreatCount(count)) return Stopped();
+    if (visitor_ && !visitor_->OnThreatCount(count)) return Stopped();
     for (uint32_t i = 0; i < count; ++i)
       if (!Threat(i)) return false;
-    for (int s = 0; s < kPayloadSectionCount; ++s)
-      if (!Section(static_cast<PayloadSection>(s))) return false;
-    visitor_->OnTrailer(std::string_view(data_ + pos_, size_ - pos_));
     return true;
   }
+
+  bool Section(PayloadSection s) {
+    if (pos_ > size_) return Beyond();
+    section_ = s;
+    uint32_t count;
+    if (!U32(&count, "the checksum entry count")) return false;
+    if (!CountFits(count, kMinChecksumEntrySize, "checksum entry count")) return false;
+    if (visitor_ && !visitor_->OnChecksumCount(s, count)) return Stopped();
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string_view key;
+      uint32_t record;
+      if (!Text(&key, "the key", "checksum entry", i) ||
+          !U32(&record, "the record number", "checksum entry", i))
+        return false;
+      if (visitor_ && !visitor_->OnChecksumEntry(s, key, record)) return Stopped();
+    }
+    if (!U32(&count, "the item count")) return false;
+    if (!CountFits(count, kMinItemSize, "item count")) return false;
+    if (visitor_ && !visitor_->OnItemCount(s, count)) return Stopped();
+    for (uint32_t i = 0; i < count; ++i) {
+      PayloadItemView item;
+      if (!U32(&item.name_hash, "the name hash", "item", i) ||
+          !U32(&item.record_number, "the record number", "item", i) ||
+          !Text(&item.checksum, "the checksum", "item", i) ||
+          !Text(&item.path, "the path", "item", i))
+        return false;
+      if (visitor_ && !visitor_->OnItem(s, item)) return Stopped();
+    }
+    if (visitor_ && !visitor_->OnSectionEnd(s, pos_)) return Stopped();
+    section_ = -1;
+    return true;
+  }
+
+  size_t Position() const { return pos_; }
 
  private:
   bool Threat(uint32_t number) {
@@ -42,38 +84,7 @@ class Parser {
         !Text(&t.text4, "text 4", "threat", number) ||
         !Text(&t.text5, "text 5", "threat", number))
       return false;
-    if (!visitor_->OnThreat(number, t, start)) return Stopped();
-    return true;
-  }
-
-  bool Section(PayloadSection s) {
-    section_ = s;
-    uint32_t count;
-    if (!U32(&count, "the checksum entry count")) return false;
-    if (!CountFits(count, kMinChecksumEntrySize, "checksum entry count")) return false;
-    if (!visitor_->OnChecksumCount(s, count)) return Stopped();
-    for (uint32_t i = 0; i < count; ++i) {
-      std::string_view key;
-      uint32_t record;
-      if (!Text(&key, "the key", "checksum entry", i) ||
-          !U32(&record, "the record number", "checksum entry", i))
-        return false;
-      if (!visitor_->OnChecksumEntry(s, key, record)) return Stopped();
-    }
-    if (!U32(&count, "the item count")) return false;
-    if (!CountFits(count, kMinItemSize, "item count")) return false;
-    if (!visitor_->OnItemCount(s, count)) return Stopped();
-    for (uint32_t i = 0; i < count; ++i) {
-      PayloadItemView item;
-      if (!U32(&item.name_hash, "the name hash", "item", i) ||
-          !U32(&item.record_number, "the record number", "item", i) ||
-          !Text(&item.checksum, "the checksum", "item", i) ||
-          !Text(&item.path, "the path", "item", i))
-        return false;
-      if (!visitor_->OnItem(s, item)) return Stopped();
-    }
-    if (!visitor_->OnSectionEnd(s, pos_)) return Stopped();
-    section_ = -1;
+    if (visitor_ && !visitor_->OnThreat(number, t, start)) return Stopped();
     return true;
   }
 
@@ -100,7 +111,7 @@ class Parser {
       return false;
     }
     const char* p = data_ + pos_;
-    const void* zero = len ? memchr(p, 0, len) : nullptr;
+    const void* zero = visitor_ && len ? memchr(p, 0, len) : nullptr;
     *text = std::string_view(p, zero ? static_cast<const char*>(zero) - p : len);
     pos_ += len;
     return true;
@@ -125,6 +136,12 @@ class Parser {
     return std::string(" in section ") + PayloadSectionLetter(section_);
   }
 
+  bool Beyond() {
+    *error_ = "a part of the payload was looked for at byte " + std::to_string(pos_) +
+              " beyond its end at byte " + std::to_string(size_);
+    return false;
+  }
+
   bool Stopped() {
     *error_ = visitor_->StopReason();
     return false;
@@ -132,7 +149,7 @@ class Parser {
 
   const char* data_;
   size_t size_;
-  size_t pos_ = 0;
+  size_t pos_;
   int section_ = -1;
   PayloadVisitor* visitor_;
   std::string* error_;
@@ -190,8 +207,26 @@ char PayloadSectionLetter(int section) {
 
 bool ParsePayload(std::string_view payload, PayloadVisitor* visitor, std::string* error) {
   std::string ignored;
-  Parser parser(payload, visitor, error ? error : &ignored);
+  Parser parser(payload, 0, visitor, error ? error : &ignored);
   return parser.Run();
+}
+
+bool ParsePayloadThreats(std::string_view payload, PayloadVisitor* visitor, size_t* end,
+                         std::string* error) {
+  std::string ignored;
+  Parser parser(payload, 0, visitor, error ? error : &ignored);
+  if (!parser.Threats()) return false;
+  *end = parser.Position();
+  return true;
+}
+
+bool ParsePayloadSection(std::string_view payload, PayloadSection section, size_t at,
+                         PayloadVisitor* visitor, size_t* end, std::string* error) {
+  std::string ignored;
+  Parser parser(payload, at, visitor, error ? error : &ignored);
+  if (!parser.Section(section)) return false;
+  *end = parser.Position();
+  return true;
 }
 
 bool ReadPayload(std::string_view payload, Payload* out, std::string* error) {

@@ -63,6 +63,16 @@ class PayloadVisitor {
 // count <= (remaining bytes) / (smallest encoding of one element).
 bool ParsePayload(std::string_view payload, PayloadVisitor* visitor, std::string* error);
 
+// The same for one part, so that parts can be read apart (and at the same
+// time): the threat count and records from the start, or one section from
+// offset at (where the part before it ended). *end receives the offset just
+// past the part. A null visitor skips the part: every count and length is
+// checked as in a full parse, but no text is looked into.
+bool ParsePayloadThreats(std::string_view payload, PayloadVisitor* visitor, size_t* end,
+                         std::string* error);
+bool ParsePayloadSection(std::string_view payload, PayloadSection section, size_t at,
+                         PayloadVisitor* visitor, size_t* end, std::string* error);
+
 // The whole payload as plain data, for tools and tests.
 struct PayloadChecksumEntry {
   std::string key;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/item_index.h"
+#include "db/payload_reader.h"
 #include "db/progress_sink.h"
 #include "db/threat_record.h"
 #include "scan/path_variables.h"
@@ -66,7 +67,14 @@ class CThreatDatabase {
   const std::string& LastError() const { return last_error_; }
 
  private:
-  class Loader;
+  class ThreatLoader;
+  class SectionLoader;
+
+  // Reads the threats and the five sections of a decoded payload into the
+  // database (index B on a helper thread), releasing the payload once it is
+  // read. False with a reason on failure.
+  bool LoadParts(std::string* payload, std::string* error);
+  CItemIndex& Index(PayloadSection section);
 
   int Fail(const std::string& reason);
   void AddHeuristicThreat();
