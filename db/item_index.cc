@@ -274,8 +274,21 @@ bool CItemIndex::ResolveThreats(const std::vector<const ThreatRecord*>& records)
   return true;
 }
 
-void CItemIndex::Finish() {
-  if (pending_count_ == 0) return;
+bool CItemIndex::ResolveAndFinish(const std::vector<const ThreatRecord*>& records) {
+  if (unresolved_ != 0 && max_record_ >= records.size()) return false;
+  Order(unresolved_ != 0 ? &records : nullptr);
+  unresolved_ = 0;
+  max_record_ = 0;
+  return true;
+}
+
+void CItemIndex::Finish() { Order(nullptr); }
+
+void CItemIndex::Order(const std::vector<const ThreatRecord*>* records) {
+  if (pending_count_ == 0) {
+    if (records) ResolveThreats(*records);
+    return;
+  }
   const size_t n = size();
   const size_t bytes = store_bytes_ + pending_->RecordBytes();
   if (bytes / 4 >= UINT32_MAX) throw std::length_error("item index too large");
@@ -314,7 +327,9 @@ void CItemIndex::Finish() {
     const uint32_t h = Record::Hash(r);
     const size_t size = Record::Size(r);
     const size_t k = h >> shift;
-    CopyWords(store.get() + size_t{cursor[k]} * 4, r, size);
+    char* to = store.get() + size_t{cursor[k]} * 4;
+    CopyWords(to, r, size);
+    if (records && Record::ByRecord(to)) Record::SetThreat(to, (*records)[Record::Ref(to)]);
     cursor[k] += static_cast<uint32_t>(size / 4);
     buckets[k].filter |= FilterBits(h);
     return false;

@@ -28,7 +28,9 @@ struct ItemEntry {
 // keep theirs): a hit reads one place in memory, not an entry and then its
 // text. A table over the buckets gives the records of one hash, and a small
 // filter beside it turns most misses away. Records appended since the last
-// ordering wait in a block list.
+// ordering wait in a block list. The checksum map and the entries are kept
+// apart: while loading, one thread may fill the checksum map while another
+// appends entries; everything else is for one thread at a time.
 class CItemIndex {
  public:
   CItemIndex();
@@ -73,6 +75,9 @@ class CItemIndex {
   // Orders the entries appended since the last ordering; lookups made before
   // still answer correctly, only slower.
   void Finish();
+  // ResolveThreats and Finish in one pass over the records. False (and
+  // nothing changed) when a record number is out of range.
+  bool ResolveAndFinish(const std::vector<const ThreatRecord*>& records);
 
   // --- Reading ---
   size_t size() const { return sorted_count_ + pending_count_; }
@@ -99,6 +104,9 @@ class CItemIndex {
   // Calls fn(record) for every record, ordered ones first.
   template <typename Fn>
   void ForEachRecord(Fn fn) const;
+  // Finish; with records, also gives every record still holding a record
+  // number its threat while placing it (the numbers are known to be in range).
+  void Order(const std::vector<const ThreatRecord*>* records);
   void AppendRecord(uint32_t name_hash, std::string_view checksum, std::string_view path,
                     uintptr_t threat_or_record, bool by_record_number);
 

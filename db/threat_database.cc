@@ -50,7 +50,7 @@ class CThreatDatabase::ThreatLoader : public PayloadVisitor {
 };
 
 // Fills one index from its section: items straight into the index (each
-// path expanded on the way, the threat still a record number), checksum
+// path expanded on the way, the threat still a record number) and checksum
 // entries into its checksum map, or, while the threats are still being read
 // elsewhere, aside until SetChecksums.
 class CThreatDatabase::SectionLoader : public PayloadVisitor {
@@ -91,10 +91,11 @@ class CThreatDatabase::SectionLoader : public PayloadVisitor {
   }
 
   // Enters the checksum entries set aside, now that the record index is
-  // complete.
+  // complete (the payload they point into must still be there).
   void SetChecksums() {
     index_->ReserveChecksums(waiting_.size());
-    for (const auto& entry : waiting_) index_->SetChecksum(entry.first, db_->record_index_[entry.second]);
+    for (const auto& entry : waiting_)
+      index_->SetChecksum(entry.first, db_->record_index_[entry.second]);
     std::vector<std::pair<std::string_view, uint32_t>>().swap(waiting_);
   }
 
@@ -249,9 +250,9 @@ class Signal {
 // Index B holds most of the items. A helper thread reads it while this
 // thread reads the threats and the other four sections; then, the payload
 // released, both order their indexes. The helper finds section B by skipping
-// what comes before it (lengths only) and enters B's checksum entries and
-// threats once the threats are read. The payload goes before any index is
-// ordered, so that it never sits in memory beside an ordered copy.
+// what comes before it (lengths only) and enters B's checksum entries once
+// the threats are read. The payload goes before any index is ordered, so
+// that it never sits in memory beside an ordered copy.
 bool CThreatDatabase::LoadParts(std::string* payload_text, std::string* error) {
   const std::string_view payload = *payload_text;
   uint32_t threat_count = 0;
@@ -275,13 +276,12 @@ bool CThreatDatabase::LoadParts(std::string* payload_text, std::string* error) {
       if (!ParsePayloadSection(payload, kSectionB, at, &loader, &at, &helper_error)) return;
       if (!threats_read.Wait()) return;
       loader.SetChecksums();
-      if (!IndexB().ResolveThreats(record_index_)) {
+      b_read.Say(true);
+      if (!payload_released.Wait()) return;
+      if (!IndexB().ResolveAndFinish(record_index_)) {
         helper_error = "an item names a threat that the file does not hold";
         return;
       }
-      b_read.Say(true);
-      if (!payload_released.Wait()) return;
-      IndexB().Finish();
       helper_ok = true;
     } catch (const std::exception& e) {
       helper_error = std::string("loading the database failed: ") + e.what();
@@ -302,17 +302,16 @@ bool CThreatDatabase::LoadParts(std::string* payload_text, std::string* error) {
     }
     if (progress_) progress_->SetPos(static_cast<uint32_t>(at));
   }
-  // Items know their threat by record number until every section is read.
-  for (PayloadSection s : {kSectionD, kSectionC, kSectionA, kSectionE}) {
-    if (!Index(s).ResolveThreats(record_index_)) {
-      *error = "an item names a threat that the file does not hold";
-      return false;
-    }
-  }
   if (b_read.Wait()) {
     std::string().swap(*payload_text);
     payload_released.Say(true);
-    for (PayloadSection s : {kSectionD, kSectionC, kSectionA, kSectionE}) Index(s).Finish();
+    // Items know their threat by record number until every section is read.
+    for (PayloadSection s : {kSectionD, kSectionC, kSectionA, kSectionE}) {
+      if (!Index(s).ResolveAndFinish(record_index_)) {
+        *error = "an item names a threat that the file does not hold";
+        return false;
+      }
+    }
   }
   helper.Join();
   if (!helper_ok) {
