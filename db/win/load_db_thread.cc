@@ -6,10 +6,21 @@
 #include "db/threat_database.h"
 
 void CProgressBarSink::SetRange(uint32_t high) {
+  m_high = high;
+  m_shown = 0;
+  m_anyShown = false;
   if (m_hBar) SendMessageA(m_hBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(high));
 }
 
 void CProgressBarSink::SetPos(uint32_t pos) {
+  // Every message goes to another thread's window and waits for it: a large
+  // database reports a position per threat, so only moves the bar can show
+  // (a 1/1024 of the range, or the end) are sent.
+  const uint32_t step = m_high / 1024;
+  if (m_anyShown && pos != m_high && (pos > m_shown ? pos - m_shown : m_shown - pos) <= step)
+    return;
+  m_shown = pos;
+  m_anyShown = true;
   if (m_hBar) SendMessageA(m_hBar, PBM_SETPOS, static_cast<WPARAM>(pos), 0);
 }
 

@@ -12,7 +12,8 @@
 class CThreatDatabase;
 
 // A progress bar driven by messages from another thread: the range is
-// 0 .. high (PBM_SETRANGE32), the position PBM_SETPOS.
+// 0 .. high (PBM_SETRANGE32), the position PBM_SETPOS (moves too small to
+// show are not sent).
 class CProgressBarSink : public ProgressSink {
  public:
   explicit CProgressBarSink(HWND bar) : m_hBar(bar) {}
@@ -21,6 +22,9 @@ class CProgressBarSink : public ProgressSink {
 
  private:
   HWND m_hBar;
+  uint32_t m_high = 0;
+  uint32_t m_shown = 0;  // the position last sent
+  bool m_anyShown = false;
 };
 
 class CLoadDbThread : public CWinThread {
