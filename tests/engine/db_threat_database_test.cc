@@ -167,6 +167,8 @@ TEST_F(ThreatDatabaseTest, RecordNumbersBeyondTheThreatsRefuseTheFile) {
     void (*damage)(Payload*);
   } cases[] = {
       {"item", [](Payload* p) { p->sections[kSectionE].items[0].record_number = 2; }},
+      // Index B is read on a thread of its own: its refusal must reach the load too.
+      {"item of index B", [](Payload* p) { p->sections[kSectionB].items[0].record_number = 9; }},
       {"checksum entry", [](Payload* p) { p->sections[kSectionB].checksums[0].record_number = 7; }},
       {"item, no threats", [](Payload* p) {
          p->threats.clear();
