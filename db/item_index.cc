@@ -120,8 +120,6 @@ int BucketBitsFor(size_t n) {
   return bits;
 }
 
-// The two bits a hash sets in its bucket's filter (the bucket itself is
-// chosen by the top bits).
 // Copies a record: its size is a multiple of 4 and small, so a word loop
 // beats a call into the C library.
 inline void CopyWords(char* to, const char* from, size_t size) {
@@ -132,6 +130,8 @@ inline void CopyWords(char* to, const char* from, size_t size) {
   }
 }
 
+// The two bits a hash sets in its bucket's filter (the bucket itself is
+// chosen by the top bits).
 inline uint32_t FilterBits(uint32_t h) { return (1u << (h & 31)) | (1u << ((h >> 5) & 31)); }
 
 // Whether part occurs in text. An item path is most often the candidate's
