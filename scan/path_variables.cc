@@ -1,6 +1,7 @@
 #include "scan/path_variables.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/text.h"
 
@@ -137,15 +138,28 @@ size_t ReplaceAll(std::string* text, const std::string& from, const std::string&
   return count;
 }
 
-// Whether a byte at or after start is a percent sign once upper-cased.
-bool HasUpperPercent(const unsigned char* table, const std::string& text, size_t start) {
+// Whether looking for the byte '%' finds every byte that upper-cases to a
+// percent sign (true of every code page; checked once rather than assumed).
+bool PercentComesOnlyFromPercent(const unsigned char* table) {
+  for (int c = 0; c < 256; ++c)
+    if ((table[c] == '%') != (c == '%')) return false;
+  return true;
+}
+
+// Whether a byte at or after start is a percent sign once upper-cased. The
+// loader asks this of a million paths: a byte search where it gives the same.
+bool HasUpperPercent(const unsigned char* table, std::string_view text, size_t start) {
+  if (start >= text.size()) return false;
+  static const bool percent_only_from_percent = PercentComesOnlyFromPercent(table);
+  if (percent_only_from_percent)
+    return memchr(text.data() + start, '%', text.size() - start) != nullptr;
   for (size_t i = start; i < text.size(); ++i)
     if (table[static_cast<unsigned char>(text[i])] == '%') return true;
   return false;
 }
 
 // Whether text begins with the upper-case name once upper-cased byte by byte.
-bool StartsWithUpper(const unsigned char* table, const std::string& text, const std::string& name) {
+bool StartsWithUpper(const unsigned char* table, std::string_view text, const std::string& name) {
   if (text.size() < name.size()) return false;
   for (size_t i = 0; i < name.size(); ++i)
     if (table[static_cast<unsigned char>(text[i])] != static_cast<unsigned char>(name[i]))
@@ -252,24 +266,60 @@ bool PathVariableTable::Expand(std::string* path) const {
       if (ReplaceAll(path, vars.names[i], upper_[kVariables[i].slot]) > 0) return true;
     return false;
   }
-  // Byte by byte upper-casing: the usual stored path begins with its one
-  // variable. When no other percent sign follows that variable, no other
-  // occurrence of any variable can exist, so the first of the group that
-  // begins the path (in trial order) is the one replaced, and its bytes,
-  // which the folder is about to overwrite, are never upper-cased.
-  const unsigned char letter = table[static_cast<unsigned char>((*path)[1])];
-  if (table[static_cast<unsigned char>((*path)[0])] == '%') {
-    for (size_t i = vars.begin[letter]; i < vars.end[letter]; ++i) {
-      const std::string& name = vars.names[i];
-      if (!StartsWithUpper(table, *path, name)) continue;
-      if (HasUpperPercent(table, *path, name.size())) break;
-      UpperCaseBuffer(&(*path)[0] + name.size(), path->size() - name.size());
-      path->replace(0, name.size(), upper_[kVariables[i].slot]);
-      return true;
-    }
+  size_t name_size;
+  if (const std::string* folder = LeadingVariable(table, *path, &name_size)) {
+    // Its bytes, which the folder is about to overwrite, are not upper-cased.
+    UpperCaseBuffer(&(*path)[0] + name_size, path->size() - name_size);
+    path->replace(0, name_size, *folder);
+    return true;
   }
   UpperCaseInPlace(path);
+  const unsigned char letter = table[static_cast<unsigned char>((*path)[1])];
   for (size_t i = vars.begin[letter]; i < vars.end[letter]; ++i)
     if (ReplaceAll(path, vars.names[i], upper_[kVariables[i].slot]) > 0) return true;
   return false;
+}
+
+// Byte by byte upper-casing: the usual stored path begins with its one
+// variable. When no other percent sign follows that variable, no other
+// occurrence of any variable can exist, so the first of the group that
+// begins the path (in trial order) is the one replaced.
+const std::string* PathVariableTable::LeadingVariable(const unsigned char* table,
+                                                      std::string_view path,
+                                                      size_t* name_size) const {
+  if (path.size() < 2 || table[static_cast<unsigned char>(path[0])] != '%') return nullptr;
+  const UpperVariables& vars = Upper();
+  const unsigned char letter = table[static_cast<unsigned char>(path[1])];
+  for (size_t i = vars.begin[letter]; i < vars.end[letter]; ++i) {
+    const std::string& name = vars.names[i];
+    if (!StartsWithUpper(table, path, name)) continue;
+    if (HasUpperPercent(table, path, name.size())) return nullptr;
+    *name_size = name.size();
+    return &upper_[kVariables[i].slot];
+  }
+  return nullptr;
+}
+
+PathVariableTable::Expansion PathVariableTable::PlanExpansion(std::string_view path,
+                                                              std::string* scratch) const {
+  if (const unsigned char* table = SingleByteUpperTable()) {
+    size_t name_size;
+    if (const std::string* folder = LeadingVariable(table, path, &name_size))
+      return Expansion{*folder, path.substr(name_size)};
+    if (!HasUpperPercent(table, path, 0))
+      return Expansion{std::string_view(), path};  // no variable: upper-cased only
+  }
+  scratch->assign(path.data(), path.size());
+  Expand(scratch);
+  return Expansion{*scratch, std::string_view()};
+}
+
+void PathVariableTable::WriteExpansion(const Expansion& plan, char* out) {
+  if (!plan.head.empty()) memcpy(out, plan.head.data(), plan.head.size());
+  out += plan.head.size();
+  if (plan.tail.empty()) return;
+  // A tail is only planned where upper-casing goes byte by byte.
+  const unsigned char* table = SingleByteUpperTable();
+  for (size_t i = 0; i < plan.tail.size(); ++i)
+    out[i] = static_cast<char>(table[static_cast<unsigned char>(plan.tail[i])]);
 }

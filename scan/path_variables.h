@@ -81,6 +81,11 @@ class FolderMap : public FolderSource {
   std::string SystemFolder() override;
 
  private:
+  // The upper-case folder of the variable that begins path when no other
+  // percent sign follows it (*name_size: the variable's length), else null.
+  const std::string* LeadingVariable(const unsigned char* table, std::string_view path,
+                                     size_t* name_size) const;
+
   std::string slots_[kPathSlotCount];
   bool set_[kPathSlotCount] = {};
 };
@@ -109,7 +114,26 @@ class PathVariableTable {
   // replacement was made.
   bool Expand(std::string* path) const;
 
+  // A path's expansion as two pieces, head as it stands and then tail
+  // upper-cased, so that a loader can size it and write it straight to its
+  // place. The usual stored paths (one variable at the start, or none at
+  // all) are planned without a copy; any other is expanded in *scratch,
+  // which head then views.
+  struct Expansion {
+    std::string_view head;
+    std::string_view tail;  // upper-cased as written
+    size_t size() const { return head.size() + tail.size(); }
+  };
+  Expansion PlanExpansion(std::string_view path, std::string* scratch) const;
+  // Writes the plan's size() bytes to out: the same text as Expand.
+  static void WriteExpansion(const Expansion& plan, char* out);
+
  private:
+  // The upper-case folder of the variable that begins path when no other
+  // percent sign follows it (*name_size: the variable's length), else null.
+  const std::string* LeadingVariable(const unsigned char* table, std::string_view path,
+                                     size_t* name_size) const;
+
   std::string slots_[kPathSlotCount];
   std::string upper_[kPathSlotCount];  // upper-cased slots, for Expand
 };

@@ -26,6 +26,15 @@ class PathVariablesTest : public ::testing::Test {
     return path;
   }
 
+  // The loader's route: planned, then written into a buffer of its size.
+  std::string PlanAndWrite(const std::string& path) {
+    std::string scratch;
+    PathVariableTable::Expansion plan = table_.PlanExpansion(path, &scratch);
+    std::string out(plan.size(), '?');
+    PathVariableTable::WriteExpansion(plan, &out[0]);
+    return out;
+  }
+
   FolderMap map_;
   PathVariableTable table_;
 };
@@ -65,7 +74,10 @@ TEST_F(PathVariablesTest, Expansions) {
       {"%WinDir%\\100%", "C:\\WINDOWS\\100%"},
       {"%wInDiR%\\caf\xe9\\\xff.dll", "C:\\WINDOWS\\CAF\xc9\\\x9f.DLL"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Expand(c.stored), c.expanded) << c.stored;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Expand(c.stored), c.expanded) << c.stored;
+    EXPECT_EQ(PlanAndWrite(c.stored), c.expanded) << c.stored;
+  }
 }
 
 TEST_F(PathVariablesTest, ExpandReportsAReplacement) {
