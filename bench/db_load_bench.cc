@@ -7,6 +7,8 @@
 //   db_load_bench                 generate, then measure in a fresh process
 //   db_load_bench --generate F    write a vizuz.dat image to F
 //   db_load_bench --measure F     measure the load of F
+//   db_load_bench --loads F       only build from F's decoded payload, twelve
+//                                 times, printing each time (for profiling)
 //
 // The measuring process does nothing big before the load, so its peak memory
 // less its memory before the load is the load's own peak.
@@ -355,11 +357,30 @@ int Measure(const std::string& file) {
 
 }  // namespace
 
+int Loads(const std::string& file) {
+  std::string image, payload, error;
+  if (!Env::Default()->ReadFileToString(file, &image) ||
+      !DecodeDatabaseImage(image, &payload, &error)) {
+    fprintf(stderr, "cannot read or decode %s %s\n", file.c_str(), error.c_str());
+    return 1;
+  }
+  CThreatDatabase db(Folders());
+  for (int r = 0; r < 12; ++r) {
+    db.Clear();
+    std::string copy = payload;
+    double t0 = Now();
+    db.LoadPayload(std::move(copy));
+    printf("build %.3f\n", Now() - t0);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--loads") == 0) return Loads(argv[2]);
   if (argc == 3 && strcmp(argv[1], "--generate") == 0) return GenerateFile(argv[2]);
   if (argc == 3 && strcmp(argv[1], "--measure") == 0) return Measure(argv[2]);
   if (argc != 1) {
-    fprintf(stderr, "usage: %s [--generate FILE | --measure FILE]\n", argv[0]);
+    fprintf(stderr, "usage: %s [--generate FILE | --measure FILE | --loads FILE]\n", argv[0]);
     return 2;
   }
   const std::string file = "db_load_bench.dat";

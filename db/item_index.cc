@@ -12,7 +12,6 @@
 // alignment even where a pointer is 8 bytes.
 struct CItemIndex::Record {
   static constexpr size_t kHeader = 12 + sizeof(uintptr_t);
-  static constexpr uint32_t kByRecord = 0x80000000u;  // in the checksum length word
 
   static size_t SizeFor(size_t path_len, size_t checksum_len) {
     return (kHeader + path_len + checksum_len + 3) & ~size_t{3};
@@ -24,21 +23,11 @@ struct CItemIndex::Record {
   }
   static uint32_t Hash(const char* r) { return Word(r, 0); }
   static uint32_t PathLen(const char* r) { return Word(r, 4); }
-  static uint32_t ChecksumLen(const char* r) { return Word(r, 8) & ~kByRecord; }
-  static bool ByRecord(const char* r) { return (Word(r, 8) & kByRecord) != 0; }
-  static uintptr_t Ref(const char* r) {
+  static uint32_t ChecksumLen(const char* r) { return Word(r, 8); }
+  static const ThreatRecord* Threat(const char* r) {
     uintptr_t v;
     memcpy(&v, r + 12, sizeof(v));
-    return v;
-  }
-  static void SetThreat(char* r, const ThreatRecord* t) {
-    uintptr_t v = reinterpret_cast<uintptr_t>(t);
-    memcpy(r + 12, &v, sizeof(v));
-    uint32_t w = ChecksumLen(r);
-    memcpy(r + 8, &w, 4);
-  }
-  static const ThreatRecord* Threat(const char* r) {
-    return reinterpret_cast<const ThreatRecord*>(Ref(r));
+    return reinterpret_cast<const ThreatRecord*>(v);
   }
   static std::string_view Path(const char* r) {
     return std::string_view(r + kHeader, PathLen(r));
@@ -47,64 +36,18 @@ struct CItemIndex::Record {
     return std::string_view(r + kHeader + PathLen(r), ChecksumLen(r));
   }
   static size_t Size(const char* r) { return SizeFor(PathLen(r), ChecksumLen(r)); }
-  static void Write(char* r, uint32_t hash, std::string_view path, std::string_view checksum,
-                    uintptr_t ref, bool by_record) {
-    uint32_t words[3] = {hash, static_cast<uint32_t>(path.size()),
-                         static_cast<uint32_t>(checksum.size()) | (by_record ? kByRecord : 0)};
+  // Everything but the path, which goes to r + kHeader.
+  static void WriteAllButPath(char* r, size_t size, uint32_t hash, size_t path_len,
+                              std::string_view checksum, const ThreatRecord* threat) {
+    const uint32_t zero = 0;
+    memcpy(r + size - 4, &zero, 4);  // the padding: records are copied word by word
+    uint32_t words[3] = {hash, static_cast<uint32_t>(path_len),
+                         static_cast<uint32_t>(checksum.size())};
     memcpy(r, words, 12);
+    uintptr_t ref = reinterpret_cast<uintptr_t>(threat);
     memcpy(r + 12, &ref, sizeof(ref));
-    char* p = r + kHeader;
-    if (!path.empty()) memcpy(p, path.data(), path.size());
-    if (!checksum.empty()) memcpy(p + path.size(), checksum.data(), checksum.size());
+    if (!checksum.empty()) memcpy(r + kHeader + path_len, checksum.data(), checksum.size());
   }
-};
-
-// Records appended since the last ordering, in insertion order, in large
-// blocks that never move; a record too large for a shared block gets a block
-// of its own.
-class CItemIndex::Pending {
- public:
-  static constexpr size_t kBlockSize = size_t{1} << 18;  // 256 KiB
-
-  char* Add(size_t n) {
-    if (n > kBlockSize / 4) {
-      NewBlock(n);
-    } else if (blocks_.empty() || blocks_.back().size - blocks_.back().used < n ||
-               blocks_.back().size != kBlockSize) {
-      NewBlock(kBlockSize);
-    }
-    Block& b = blocks_.back();
-    char* r = b.data.get() + b.used;
-    b.used += n;
-    records_ += n;
-    return r;
-  }
-
-  template <typename Fn>
-  bool ForEach(Fn fn) const {
-    for (const Block& b : blocks_)
-      for (size_t at = 0; at < b.used; at += Record::Size(b.data.get() + at))
-        if (fn(b.data.get() + at)) return true;
-    return false;
-  }
-
-  size_t Bytes() const { return bytes_; }
-  size_t RecordBytes() const { return records_; }
-
- private:
-  struct Block {
-    std::unique_ptr<char[]> data;
-    size_t size;
-    size_t used;
-  };
-  void NewBlock(size_t n) {
-    blocks_.push_back(Block{std::unique_ptr<char[]>(new char[n]), n, 0});
-    bytes_ += n;
-  }
-
-  std::vector<Block> blocks_;
-  size_t bytes_ = 0;    // allocated
-  size_t records_ = 0;  // used by records
 };
 
 namespace {
@@ -165,48 +108,77 @@ void UpperCopy(const unsigned char* table, const char* src, size_t n, char* dst)
 
 }  // namespace
 
+// A filling under way: the buckets' sizes counted by the first pass, then
+// the new block and where the next record of each bucket goes. Both passes
+// touch the bucket tables, and the second the block, at random places; done
+// item by item between the parsing, each of those reads waits on memory
+// alone. So items are gathered in small batches and each batch goes to the
+// tables in one tight loop, whose reads of memory then overlap.
+struct CItemIndex::Plan {
+  static constexpr int kBatch = 32;
+  static constexpr size_t kStaging = 16384;  // bytes of records of one batch
+
+  int shift = 32;
+  std::vector<uint32_t> words;  // per bucket, one slot ahead; then the cursors
+  std::vector<Bucket> buckets;  // starts (once placing) and filters
+  size_t items = 0;             // planned
+  size_t placed = 0;
+  uint64_t total_words = 0;
+  bool placing = false;
+  std::unique_ptr<char[]> store;
+
+  // The batch: planned hashes and sizes, or placed records written one after
+  // the other into the staging block (in the cache, so that the path can be
+  // written there byte by byte).
+  uint32_t batch_hash[kBatch];
+  uint32_t batch_words[kBatch];
+  int batch_count = 0;
+  size_t staged = 0;  // bytes used in staging
+  size_t staging_size = 0;
+  std::unique_ptr<char[]> staging;
+
+  void FlushPlanned() {
+    for (int i = 0; i < batch_count; ++i) {
+      const size_t k = batch_hash[i] >> shift;
+      words[k + 1] += batch_words[i];
+      buckets[k].filter |= FilterBits(batch_hash[i]);
+    }
+    batch_count = 0;
+  }
+  // Copies a record to the next place of its bucket.
+  void Put(const char* r, size_t size) {
+    uint32_t& cursor = words[Record::Hash(r) >> shift];
+    // A record that was not planned must not run into the next bucket.
+    if (size / 4 > buckets[(Record::Hash(r) >> shift) + 1].start - cursor)
+      throw std::logic_error("an item was placed that was not planned");
+    CopyWords(store.get() + size_t{cursor} * 4, r, size);
+    cursor += static_cast<uint32_t>(size / 4);
+  }
+  void FlushPlaced() {
+    for (size_t at = 0; at < staged; at += Record::Size(staging.get() + at))
+      Put(staging.get() + at, Record::Size(staging.get() + at));
+    staged = 0;
+  }
+};
+
 std::string_view LastComponent(std::string_view path) {
   if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
   size_t slash = path.rfind('\\');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-CItemIndex::CItemIndex() : pending_(new Pending) {}
+CItemIndex::CItemIndex() = default;
 CItemIndex::~CItemIndex() = default;
 
 void CItemIndex::Clear() {
   store_.reset();
   store_bytes_ = 0;
-  sorted_count_ = 0;
-  pending_.reset(new Pending);
-  pending_count_ = 0;
+  count_ = 0;
   std::vector<Bucket>().swap(buckets_);
   bucket_shift_ = 32;
   std::vector<uint32_t>().swap(checkpoints_);
-  unresolved_ = 0;
-  max_record_ = 0;
-  std::vector<uint32_t>().swap(planned_);
+  plan_.reset();
   std::unordered_map<std::string, const ThreatRecord*>().swap(checksums_);
-}
-
-void CItemIndex::AppendRecord(uint32_t name_hash, std::string_view checksum,
-                              std::string_view path, uintptr_t threat_or_record,
-                              bool by_record_number) {
-  // Texts of a 32-bit process never reach these limits; a 64-bit tool is
-  // refused rather than left with a truncated length.
-  if (path.size() > (UINT32_MAX >> 2) || checksum.size() > (UINT32_MAX >> 2) ||
-      size() >= UINT32_MAX - 1)
-    throw std::length_error("item too large for the index");
-  const size_t size = Record::SizeFor(path.size(), checksum.size());
-  char* r = pending_->Add(size);
-  if (!planned_.empty())
-    planned_[(name_hash >> (32 - planned_bits_)) + 1] += static_cast<uint32_t>(size / 4);
-  Record::Write(r, name_hash, path, checksum, threat_or_record, by_record_number);
-  ++pending_count_;
-  if (by_record_number) {
-    ++unresolved_;
-    max_record_ = std::max<uintptr_t>(max_record_, threat_or_record);
-  }
 }
 
 void CItemIndex::AddItem(const std::string& path, const std::string& checksum,
@@ -221,21 +193,105 @@ void CItemIndex::AddItem(const std::string& path, const std::string& checksum,
     folded += p[i];
     if (p[i] == '\\' && i + 1 < p.size() && p[i + 1] == '\\') ++i;
   }
-  AppendRecord(Crc32(LastComponent(folded)), checksum, folded,
-               reinterpret_cast<uintptr_t>(threat), false);
+  const uint32_t hash = Crc32(LastComponent(folded));
+  BeginPlan(1);
+  PlanItem(hash, folded.size(), checksum.size());
+  BeginPlacing();
+  char* to = PlaceItem(hash, folded.size(), checksum, threat);
+  if (!folded.empty()) memcpy(to, folded.data(), folded.size());
+  EndPlacing();
   if (!checksum.empty()) checksums_[checksum] = threat;
-  Finish();
 }
 
-void CItemIndex::Reserve(size_t count) {
-  // Records go to blocks as they come; what can be prepared is the byte count
-  // of every bucket of the coming ordering, kept up as records are appended,
-  // so that Finish needs no pass of its own for it. The count comes from the
-  // file: a damaged one must not reserve gigabytes.
-  std::vector<uint32_t>().swap(planned_);
-  if (pending_count_ != 0 || count == 0 || count > (size_t{1} << 26)) return;
-  planned_bits_ = BucketBitsFor(sorted_count_ + count);
-  planned_.assign((size_t{1} << planned_bits_) + 1, 0);
+void CItemIndex::BeginPlan(size_t count) {
+  plan_.reset(new Plan);
+  // The count comes from the file, but the reader has checked it against the
+  // bytes the section holds, so the table it sizes stays in proportion.
+  const int bits = BucketBitsFor(count_ + count);
+  plan_->shift = 32 - bits;
+  plan_->words.assign((size_t{1} << bits) + 1, 0);
+  plan_->buckets.assign((size_t{1} << bits) + 1, Bucket{0, 0});
+}
+
+void CItemIndex::PlanItem(uint32_t name_hash, size_t path_size, size_t checksum_size) {
+  if (!plan_ || plan_->placing) throw std::logic_error("an item was planned outside a plan");
+  Plan& plan = *plan_;
+  // Texts of a 32-bit process never reach these limits; a 64-bit tool is
+  // refused rather than left with a truncated length.
+  if (path_size > (UINT32_MAX >> 2) || checksum_size > (UINT32_MAX >> 2))
+    throw std::length_error("item too large for the index");
+  const size_t words = Record::SizeFor(path_size, checksum_size) / 4;
+  plan.total_words += words;
+  if (plan.total_words + store_bytes_ / 4 >= UINT32_MAX || count_ + plan.items >= UINT32_MAX - 1)
+    throw std::length_error("item index too large");
+  plan.batch_hash[plan.batch_count] = name_hash;
+  plan.batch_words[plan.batch_count] = static_cast<uint32_t>(words);
+  if (++plan.batch_count == Plan::kBatch) plan.FlushPlanned();
+  ++plan.items;
+}
+
+void CItemIndex::BeginPlacing() {
+  if (!plan_ || plan_->placing) throw std::logic_error("placing began outside a plan");
+  Plan& plan = *plan_;
+  plan.FlushPlanned();
+  const size_t nb = plan.buckets.size() - 1;
+  // The entries already there keep their place ahead of the new ones of their
+  // bucket. The table only grows, so the records of one new bucket all come
+  // from one old bucket, in their order.
+  const char* old = store_.get();
+  for (size_t at = 0; at < store_bytes_; at += Record::Size(old + at)) {
+    const uint32_t h = Record::Hash(old + at);
+    plan.words[(h >> plan.shift) + 1] += static_cast<uint32_t>(Record::Size(old + at) / 4);
+    plan.buckets[h >> plan.shift].filter |= FilterBits(h);
+  }
+  for (size_t k = 0; k < nb; ++k) plan.words[k + 1] += plan.words[k];
+  for (size_t k = 0; k <= nb; ++k) plan.buckets[k].start = plan.words[k];
+  const size_t bytes = size_t{plan.words[nb]} * 4;
+  plan.store.reset(new char[bytes > 0 ? bytes : 1]);
+  for (size_t at = 0; at < store_bytes_; at += Record::Size(old + at))
+    plan.Put(old + at, Record::Size(old + at));
+  plan.staging.reset(new char[Plan::kStaging]);
+  plan.staging_size = Plan::kStaging;
+  plan.placing = true;
+}
+
+char* CItemIndex::PlaceItem(uint32_t name_hash, size_t path_size, std::string_view checksum,
+                            const ThreatRecord* threat) {
+  if (!plan_ || !plan_->placing) throw std::logic_error("an item was placed outside a plan");
+  Plan& plan = *plan_;
+  if (path_size > (UINT32_MAX >> 2) || checksum.size() > (UINT32_MAX >> 2))
+    throw std::length_error("item too large for the index");
+  const size_t size = Record::SizeFor(path_size, checksum.size());
+  ++plan.placed;
+  if (plan.staged + size > plan.staging_size || plan.batch_count == Plan::kBatch) {
+    plan.FlushPlaced();
+    plan.batch_count = 0;
+    if (size > plan.staging_size) {  // a record larger than any before
+      plan.staging.reset(new char[size]);
+      plan.staging_size = size;
+    }
+  }
+  char* r = plan.staging.get() + plan.staged;
+  Record::WriteAllButPath(r, size, name_hash, path_size, checksum, threat);
+  plan.staged += size;
+  ++plan.batch_count;
+  return r + Record::kHeader;
+}
+
+void CItemIndex::EndPlacing() {
+  std::unique_ptr<Plan> plan = std::move(plan_);
+  if (!plan) throw std::logic_error("placing ended outside a plan");
+  if (plan->placing) plan->FlushPlaced();
+  const size_t nb = plan->buckets.size() - 1;
+  bool complete = plan->placing && plan->placed == plan->items;
+  for (size_t k = 0; complete && k < nb; ++k) complete = plan->words[k] == plan->buckets[k + 1].start;
+  if (!complete) throw std::logic_error("the items placed were not the items planned");
+  store_ = std::move(plan->store);
+  store_bytes_ = size_t{plan->buckets[nb].start} * 4;
+  count_ += plan->items;
+  buckets_.swap(plan->buckets);
+  bucket_shift_ = plan->shift;
+  std::vector<uint32_t>().swap(checkpoints_);
 }
 
 void CItemIndex::ReserveChecksums(size_t count) {
@@ -243,115 +299,13 @@ void CItemIndex::ReserveChecksums(size_t count) {
   checksums_.reserve(checksums_.size() + std::min<size_t>(count, size_t{1} << 22));
 }
 
-void CItemIndex::AppendLoaded(uint32_t name_hash, uint32_t record_number,
-                              std::string_view checksum, std::string_view path) {
-  AppendRecord(name_hash, checksum, path, record_number, true);
-}
-
 void CItemIndex::SetChecksum(std::string_view key, const ThreatRecord* threat) {
   checksums_[std::string(key)] = threat;
 }
 
 template <typename Fn>
-void CItemIndex::ForEachRecord(Fn fn) const {
-  const char* base = store_.get();
-  for (size_t at = 0; at < store_bytes_; at += Record::Size(base + at))
-    if (fn(base + at)) return;
-  pending_->ForEach(fn);
-}
-
-bool CItemIndex::ResolveThreats(const std::vector<const ThreatRecord*>& records) {
-  if (unresolved_ == 0) return true;
-  // The largest record number appended answers the range check without a
-  // pass over the records.
-  if (max_record_ >= records.size()) return false;
-  ForEachRecord([&](const char* r) {
-    if (Record::ByRecord(r)) Record::SetThreat(const_cast<char*>(r), records[Record::Ref(r)]);
-    return false;
-  });
-  unresolved_ = 0;
-  max_record_ = 0;
-  return true;
-}
-
-bool CItemIndex::ResolveAndFinish(const std::vector<const ThreatRecord*>& records) {
-  if (unresolved_ != 0 && max_record_ >= records.size()) return false;
-  Order(unresolved_ != 0 ? &records : nullptr);
-  unresolved_ = 0;
-  max_record_ = 0;
-  return true;
-}
-
-void CItemIndex::Finish() { Order(nullptr); }
-
-void CItemIndex::Order(const std::vector<const ThreatRecord*>* records) {
-  if (pending_count_ == 0) {
-    if (records) ResolveThreats(*records);
-    return;
-  }
-  const size_t n = size();
-  const size_t bytes = store_bytes_ + pending_->RecordBytes();
-  if (bytes / 4 >= UINT32_MAX) throw std::length_error("item index too large");
-
-  const int bits = BucketBitsFor(n);
-  const int shift = 32 - bits;
-  const size_t nb = size_t{1} << bits;
-
-  // Where each bucket starts, from the bytes of its records. A fill announced
-  // by Reserve has counted the pending records as they came.
-  std::vector<uint32_t> cursor;
-  auto tally = [&](const char* r) {
-    cursor[(Record::Hash(r) >> shift) + 1] += static_cast<uint32_t>(Record::Size(r) / 4);
-    return false;
-  };
-  if (!planned_.empty() && planned_bits_ == bits) {
-    cursor.swap(planned_);
-    const char* base = store_.get();
-    for (size_t at = 0; at < store_bytes_; at += Record::Size(base + at)) tally(base + at);
-  } else {
-    cursor.assign(nb + 1, 0);
-    ForEachRecord(tally);
-  }
-  std::vector<uint32_t>().swap(planned_);
-  for (size_t k = 0; k < nb; ++k) cursor[k + 1] += cursor[k];
-  std::vector<Bucket> buckets(nb + 1);
-  for (size_t k = 0; k <= nb; ++k) buckets[k] = Bucket{cursor[k], 0};
-
-  // Every record to its bucket, in insertion order (the ordered records
-  // first: they were inserted before the pending ones), so that records of
-  // equal hash keep their order; the bucket's filter is gathered on the way.
-  // Reads go front to back; only the writes jump about. Records are not
-  // ordered by hash within a bucket: a lookup reads the whole bucket anyway.
-  std::unique_ptr<char[]> store(new char[bytes > 0 ? bytes : 1]);
-  ForEachRecord([&](const char* r) {
-    const uint32_t h = Record::Hash(r);
-    const size_t size = Record::Size(r);
-    const size_t k = h >> shift;
-    char* to = store.get() + size_t{cursor[k]} * 4;
-    CopyWords(to, r, size);
-    if (records && Record::ByRecord(to)) Record::SetThreat(to, (*records)[Record::Ref(to)]);
-    cursor[k] += static_cast<uint32_t>(size / 4);
-    buckets[k].filter |= FilterBits(h);
-    return false;
-  });
-  std::vector<uint32_t>().swap(cursor);
-  pending_.reset(new Pending);
-  pending_count_ = 0;
-  store_ = std::move(store);
-  store_bytes_ = bytes;
-  sorted_count_ = n;
-  buckets_.swap(buckets);
-  bucket_shift_ = shift;
-  std::vector<uint32_t>().swap(checkpoints_);
-}
-
-template <typename Fn>
 void CItemIndex::ForEachOfHash(uint32_t h, Fn fn) const {
-  if (pending_count_ != 0) {  // filling not finished: look at everything
-    ForEachRecord([&](const char* r) { return Record::Hash(r) == h && fn(r); });
-    return;
-  }
-  if (sorted_count_ == 0) return;
+  if (count_ == 0) return;
   const Bucket* bucket = &buckets_[h >> bucket_shift_];
   const uint32_t need = FilterBits(h);
   if ((bucket->filter & need) != need) return;
@@ -402,7 +356,6 @@ void CItemIndex::FindByPath(std::string_view candidate, const std::string& check
   const uint32_t h = Crc32(last);
   const std::string_view text(upper, n);
   ForEachOfHash(h, [&](const char* r) {
-    if (Record::ByRecord(r)) return false;  // not resolved yet: no threat to report
     if (!whole) {
       const size_t at = static_cast<size_t>(last.data() - upper);
       UpperCopy(table, candidate.data(), at, upper);
@@ -436,7 +389,6 @@ void CItemIndex::FindByName(std::string_view candidate, const std::string& check
   UpperCaseBuffer(buffer.data(), candidate.size());
   const uint32_t h = Crc32(buffer.data(), candidate.size());
   ForEachOfHash(h, [&](const char* r) {
-    if (Record::ByRecord(r)) return false;
     *found = 1;
     *threat = Record::Threat(r);
     return true;
@@ -444,32 +396,22 @@ void CItemIndex::FindByName(std::string_view candidate, const std::string& check
 }
 
 ItemEntry CItemIndex::EntryAt(size_t i) const {
-  if (i >= size()) throw std::out_of_range("item index entry out of range");
-  const char* r = nullptr;
-  if (i < sorted_count_) {
-    if (checkpoints_.empty()) {
-      // Built on the first call after an ordering: only tools and tests walk
-      // the entries, and the load should not pay for it.
-      const char* base = store_.get();
-      size_t count = 0;
-      for (size_t at = 0; at < store_bytes_; at += Record::Size(base + at))
-        if (count++ % kCheckpointEvery == 0) checkpoints_.push_back(static_cast<uint32_t>(at / 4));
-    }
-    r = store_.get() + size_t{checkpoints_[i / kCheckpointEvery]} * 4;
-    for (size_t k = i % kCheckpointEvery; k > 0; --k) r += Record::Size(r);
-  } else {
-    size_t k = i - sorted_count_;
-    pending_->ForEach([&](const char* p) {
-      if (k-- != 0) return false;
-      r = p;
-      return true;
-    });
+  if (i >= count_) throw std::out_of_range("item index entry out of range");
+  if (checkpoints_.empty()) {
+    // Built on the first call after a change: only tools and tests walk the
+    // entries, and the load should not pay for it.
+    const char* base = store_.get();
+    size_t n = 0;
+    for (size_t at = 0; at < store_bytes_; at += Record::Size(base + at))
+      if (n++ % kCheckpointEvery == 0) checkpoints_.push_back(static_cast<uint32_t>(at / 4));
   }
+  const char* r = store_.get() + size_t{checkpoints_[i / kCheckpointEvery]} * 4;
+  for (size_t k = i % kCheckpointEvery; k > 0; --k) r += Record::Size(r);
   ItemEntry out;
   out.path = Record::Path(r);
   out.checksum = Record::Checksum(r);
   out.nameHash = Record::Hash(r);
-  out.threat = Record::ByRecord(r) ? nullptr : Record::Threat(r);
+  out.threat = Record::Threat(r);
   return out;
 }
 
@@ -482,6 +424,6 @@ size_t CItemIndex::MemoryUsage() const {
   size_t map = checksums_.bucket_count() * sizeof(void*);
   for (const auto& kv : checksums_)
     map += sizeof(kv) + 2 * sizeof(void*) + (kv.first.size() > 15 ? kv.first.capacity() + 1 : 0);
-  return store_bytes_ + pending_->Bytes() + buckets_.capacity() * sizeof(Bucket) +
+  return store_bytes_ + buckets_.capacity() * sizeof(Bucket) +
          checkpoints_.capacity() * sizeof(uint32_t) + map;
 }

@@ -27,10 +27,12 @@ struct ItemEntry {
 // of the name hash (insertion order kept within a bucket, so equal hashes
 // keep theirs): a hit reads one place in memory, not an entry and then its
 // text. A table over the buckets gives the records of one hash, and a small
-// filter beside it turns most misses away. Records appended since the last
-// ordering wait in a block list. The checksum map and the entries are kept
-// apart: while loading, one thread may fill the checksum map while another
-// appends entries; everything else is for one thread at a time.
+// filter beside it turns most misses away. The loader places each item
+// straight at its final position: a first pass over a section's items sizes
+// the buckets, a second writes the records. The checksum map and the entries
+// are kept apart: while loading, one thread may fill the checksum map of one
+// index while another places the entries of another; everything else is for
+// one thread at a time.
 class CItemIndex {
  public:
   CItemIndex();
@@ -56,35 +58,35 @@ class CItemIndex {
   // Deletes every entry and checksum map entry.
   void Clear();
 
-  // --- Bulk filling by the loader ---
-  // Room for count more entries (the count of a file section); prepares the
-  // next ordering.
-  void Reserve(size_t count);
+  // --- Filling by the loader: two passes over the same items in the same
+  // order. Lookups meanwhile see the entries as they were before. ---
+  // Starts a plan for count more items (the count of a file section: it
+  // sizes the bucket table; any other number of items is still placed right).
+  void BeginPlan(size_t count);
+  // Pass 1: an item that pass 2 will place.
+  void PlanItem(uint32_t name_hash, size_t path_size, size_t checksum_size);
+  // Between the passes: room for the planned items, behind the entries
+  // already there in each bucket.
+  void BeginPlacing();
+  // Pass 2: places the next item and returns where its path_size bytes of
+  // path are to be written, before the next call.
+  char* PlaceItem(uint32_t name_hash, size_t path_size, std::string_view checksum,
+                  const ThreatRecord* threat);
+  // After pass 2: the placed items become entries. Throws std::logic_error,
+  // the entries left as they were, when pass 2 placed other items than pass 1
+  // planned.
+  void EndPlacing();
   // Room for count more checksum map entries (the count of a file section).
   void ReserveChecksums(size_t count);
-  // Appends an item read from the file: path as expanded, hash as stored.
-  // The item refers to its threat by record number until ResolveThreats.
-  void AppendLoaded(uint32_t name_hash, uint32_t record_number, std::string_view checksum,
-                    std::string_view path);
   // Sets the checksum map entry key to threat (a later entry for the same key
   // replaces an earlier one).
   void SetChecksum(std::string_view key, const ThreatRecord* threat);
-  // Gives every loaded item the threat records[record number]. False (and
-  // nothing changed) when a record number is out of range.
-  bool ResolveThreats(const std::vector<const ThreatRecord*>& records);
-  // Orders the entries appended since the last ordering; lookups made before
-  // still answer correctly, only slower.
-  void Finish();
-  // ResolveThreats and Finish in one pass over the records. False (and
-  // nothing changed) when a record number is out of range.
-  bool ResolveAndFinish(const std::vector<const ThreatRecord*>& records);
 
   // --- Reading ---
-  size_t size() const { return sorted_count_ + pending_count_; }
+  size_t size() const { return count_; }
   size_t ChecksumCount() const { return checksums_.size(); }
   // Entry i in storage order: bucket by bucket in ascending order of the top
-  // bits of the hash, insertion order within a bucket (before Finish, the
-  // ordered ones and then the rest in insertion order). Throws
+  // bits of the hash, insertion order within a bucket. Throws
   // std::out_of_range past the end.
   ItemEntry EntryAt(size_t i) const;
   // Threat of the checksum map entry key, or null.
@@ -94,28 +96,18 @@ class CItemIndex {
   size_t MemoryUsage() const;
 
  private:
-  class Pending;
   struct Record;
+  struct Plan;
 
   // Calls fn(record) for the records of hash h, in insertion order, until fn
   // returns true.
   template <typename Fn>
   void ForEachOfHash(uint32_t h, Fn fn) const;
-  // Calls fn(record) for every record, ordered ones first.
-  template <typename Fn>
-  void ForEachRecord(Fn fn) const;
-  // Finish; with records, also gives every record still holding a record
-  // number its threat while placing it (the numbers are known to be in range).
-  void Order(const std::vector<const ThreatRecord*>* records);
-  void AppendRecord(uint32_t name_hash, std::string_view checksum, std::string_view path,
-                    uintptr_t threat_or_record, bool by_record_number);
 
-  // The ordered records, 4-byte aligned; offsets count 4-byte units.
+  // The records, 4-byte aligned; offsets count 4-byte units.
   std::unique_ptr<char[]> store_;
   size_t store_bytes_ = 0;
-  size_t sorted_count_ = 0;
-  std::unique_ptr<Pending> pending_;
-  size_t pending_count_ = 0;
+  size_t count_ = 0;
   // One slot per bucket (the top bits of the hash) and one past the end:
   // where the bucket's records start, and a 32-bit filter with two bits set
   // per record of the bucket. A handful of records share a bucket, so the
@@ -127,15 +119,10 @@ class CItemIndex {
   };
   std::vector<Bucket> buckets_;
   int bucket_shift_ = 32;
-  // Offset of every 64th ordered record, for EntryAt; built by its first
-  // call after an ordering (so EntryAt is not for use beside other calls).
+  // Offset of every 64th record, for EntryAt; built by its first call after
+  // a change (so EntryAt is not for use beside other calls).
   mutable std::vector<uint32_t> checkpoints_;
-  // Bytes (in 4-byte units) of the pending records per bucket of the next
-  // ordering, one slot ahead (see Reserve); empty when not kept up.
-  std::vector<uint32_t> planned_;
-  int planned_bits_ = 0;
-  size_t unresolved_ = 0;  // loaded records still holding a record number
-  uintptr_t max_record_ = 0;  // the largest record number among them
+  std::unique_ptr<Plan> plan_;  // the filling under way, if any
   std::unordered_map<std::string, const ThreatRecord*> checksums_;
 };
 

@@ -2,7 +2,15 @@
 
 #include <cstring>
 
+#include "base/find_byte.h"
+
 namespace {
+
+#if defined(__GNUC__)
+#define QX_COLD __attribute__((noinline, cold))
+#else
+#define QX_COLD
+#endif
 
 // Smallest encodings, for checking counts against the bytes left.
 constexpr size_t kMinThreatSize = 4 + 4 + 5 * 4;
@@ -68,6 +76,9 @@ class Parser {
   }
 
   size_t Position() const { return pos_; }
+  size_t TextsCut() const { return texts_cut_; }
+  // Texts are known to hold no zero byte: taken whole, not looked into.
+  void TakeTextsWhole() { texts_whole_ = true; }
 
  private:
   bool Threat(uint32_t number) {
@@ -88,12 +99,10 @@ class Parser {
     return true;
   }
 
+  // The reads run for every field of a million items: kept small enough to
+  // be inlined, with their failures out of line.
   bool U32(uint32_t* v, const char* what, const char* of = nullptr, uint32_t number = 0) {
-    if (size_ - pos_ < 4) {
-      *error_ = "the payload ends at byte " + std::to_string(size_) + " inside " +
-                Where(what, of, number);
-      return false;
-    }
+    if (size_ - pos_ < 4) return EndsInside(what, of, number);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data_ + pos_);
     *v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
     pos_ += 4;
@@ -104,17 +113,26 @@ class Parser {
   bool Text(std::string_view* text, const char* what, const char* of, uint32_t number) {
     uint32_t len;
     if (!U32(&len, what, of, number)) return false;
-    if (len > size_ - pos_) {
-      *error_ = "the length " + std::to_string(len) + " of " + Where(what, of, number) +
-                " at byte " + std::to_string(pos_ - 4) + " exceeds the " +
-                std::to_string(size_ - pos_) + " bytes left";
-      return false;
-    }
+    if (len > size_ - pos_) return TooLong(len, what, of, number);
     const char* p = data_ + pos_;
-    const void* zero = visitor_ && len ? memchr(p, 0, len) : nullptr;
-    *text = std::string_view(p, zero ? static_cast<const char*>(zero) - p : len);
+    const char* zero = visitor_ && !texts_whole_ ? FindByte(p, len, '\0') : nullptr;
+    *text = std::string_view(p, zero ? static_cast<size_t>(zero - p) : len);
+    if (zero) ++texts_cut_;
     pos_ += len;
     return true;
+  }
+
+  QX_COLD bool EndsInside(const char* what, const char* of, uint32_t number) {
+    *error_ = "the payload ends at byte " + std::to_string(size_) + " inside " +
+              Where(what, of, number);
+    return false;
+  }
+
+  QX_COLD bool TooLong(uint32_t len, const char* what, const char* of, uint32_t number) {
+    *error_ = "the length " + std::to_string(len) + " of " + Where(what, of, number) +
+              " at byte " + std::to_string(pos_ - 4) + " exceeds the " +
+              std::to_string(size_ - pos_) + " bytes left";
+    return false;
   }
 
   bool CountFits(uint32_t count, size_t min_size, const char* what) {
@@ -151,6 +169,8 @@ class Parser {
   size_t size_;
   size_t pos_;
   int section_ = -1;
+  size_t texts_cut_ = 0;
+  bool texts_whole_ = false;
   PayloadVisitor* visitor_;
   std::string* error_;
 };
@@ -221,10 +241,14 @@ bool ParsePayloadThreats(std::string_view payload, PayloadVisitor* visitor, size
 }
 
 bool ParsePayloadSection(std::string_view payload, PayloadSection section, size_t at,
-                         PayloadVisitor* visitor, size_t* end, std::string* error) {
+                         PayloadVisitor* visitor, size_t* end, std::string* error,
+                         TextCuts* cuts) {
   std::string ignored;
   Parser parser(payload, at, visitor, error ? error : &ignored);
-  if (!parser.Section(section)) return false;
+  if (cuts && cuts->known_none) parser.TakeTextsWhole();
+  const bool ok = parser.Section(section);
+  if (cuts) cuts->count = parser.TextsCut();
+  if (!ok) return false;
   *end = parser.Position();
   return true;
 }

@@ -70,8 +70,15 @@ bool ParsePayload(std::string_view payload, PayloadVisitor* visitor, std::string
 // checked as in a full parse, but no text is looked into.
 bool ParsePayloadThreats(std::string_view payload, PayloadVisitor* visitor, size_t* end,
                          std::string* error);
+// For a part read twice (a loader's two passes): what the first parse saw
+// spares the second one looking into every text.
+struct TextCuts {
+  size_t count = 0;            // out: texts cut at a zero byte
+  bool known_none = false;     // in: none is; texts are taken whole
+};
 bool ParsePayloadSection(std::string_view payload, PayloadSection section, size_t at,
-                         PayloadVisitor* visitor, size_t* end, std::string* error);
+                         PayloadVisitor* visitor, size_t* end, std::string* error,
+                         TextCuts* cuts = nullptr);
 
 // The whole payload as plain data, for tools and tests.
 struct PayloadChecksumEntry {

@@ -49,54 +49,75 @@ class CThreatDatabase::ThreatLoader : public PayloadVisitor {
   CThreatDatabase* db_;
 };
 
-// Fills one index from its section: items straight into the index (each
-// path expanded on the way, the threat still a record number) and checksum
-// entries into its checksum map, or, while the threats are still being read
-// elsewhere, aside until SetChecksums.
+// Fills one index from its section in two passes over it: the first checks
+// every record number and sizes the index's buckets, the second, once the
+// threats are read, enters the checksum entries and writes each item, its
+// path expanded on the way, straight to its place.
 class CThreatDatabase::SectionLoader : public PayloadVisitor {
  public:
   // threat_count: the file's threat count, against which record numbers are
-  // checked. checksums_now: whether the record index is complete already.
-  SectionLoader(CThreatDatabase* db, CItemIndex* index, uint32_t threat_count, bool checksums_now)
-      : db_(db), index_(index), count_(threat_count), checksums_now_(checksums_now) {}
+  // checked.
+  SectionLoader(CThreatDatabase* db, PayloadSection section, uint32_t threat_count)
+      : db_(db), section_(section), index_(&db->Index(section)), count_(threat_count) {}
+
+  // The first pass, from offset at; *end receives the offset past the section.
+  bool Plan(std::string_view payload, size_t at, size_t* end, std::string* error) {
+    placing_ = false;
+    return ParsePayloadSection(payload, section_, at, this, end, error, &cuts_);
+  }
+  // The second pass over the same bytes; the record index must be complete.
+  bool Place(std::string_view payload, size_t at, std::string* error) {
+    placing_ = true;
+    size_t end;
+    cuts_.known_none = cuts_.count == 0;
+    return ParsePayloadSection(payload, section_, at, this, &end, error, &cuts_);
+  }
 
   bool OnChecksumCount(PayloadSection, uint32_t count) override {
-    if (checksums_now_)
-      index_->ReserveChecksums(count);
-    else
-      waiting_.reserve(count);
+    if (placing_) index_->ReserveChecksums(count);
     return true;
   }
 
-  bool OnChecksumEntry(PayloadSection s, std::string_view key, uint32_t record) override {
-    if (!Known(record, s, "a checksum entry")) return false;
-    if (checksums_now_)
+  bool OnChecksumEntry(PayloadSection, std::string_view key, uint32_t record) override {
+    if (placing_)
       index_->SetChecksum(key, db_->record_index_[record]);
-    else
-      waiting_.push_back({key, record});
+    else if (!Known(record, "a checksum entry"))
+      return false;
     return true;
   }
 
   bool OnItemCount(PayloadSection, uint32_t count) override {
-    index_->Reserve(count);
+    if (placing_) {
+      index_->BeginPlacing();
+      next_shape_ = 0;
+    } else {
+      index_->BeginPlan(count);
+      shapes_.clear();
+      shapes_.reserve(count);  // the reader has checked the count against the bytes
+    }
     return true;
   }
 
-  bool OnItem(PayloadSection s, const PayloadItemView& item) override {
-    if (!Known(item.record_number, s, "an item")) return false;
-    path_.assign(item.path.data(), item.path.size());
-    db_->path_variables_.Expand(&path_);
-    index_->AppendLoaded(item.name_hash, item.record_number, item.checksum, path_);
+  bool OnItem(PayloadSection, const PayloadItemView& item) override {
+    const PathVariableTable& vars = db_->path_variables_;
+    if (placing_) {
+      const PathVariableTable::Expansion path =
+          vars.ExpansionOfShape(item.path, shapes_.at(next_shape_++), &scratch_);
+      char* to = index_->PlaceItem(item.name_hash, path.size(), item.checksum,
+                                   db_->record_index_[item.record_number]);
+      PathVariableTable::WriteExpansion(path, to);
+    } else {
+      if (!Known(item.record_number, "an item")) return false;
+      const PathVariableTable::Expansion path = vars.PlanExpansion(item.path, &scratch_);
+      shapes_.push_back(path.shape);
+      index_->PlanItem(item.name_hash, path.size(), item.checksum.size());
+    }
     return true;
   }
 
-  // Enters the checksum entries set aside, now that the record index is
-  // complete (the payload they point into must still be there).
-  void SetChecksums() {
-    index_->ReserveChecksums(waiting_.size());
-    for (const auto& entry : waiting_)
-      index_->SetChecksum(entry.first, db_->record_index_[entry.second]);
-    std::vector<std::pair<std::string_view, uint32_t>>().swap(waiting_);
+  bool OnSectionEnd(PayloadSection, size_t) override {
+    if (placing_) index_->EndPlacing();
+    return true;
   }
 
   std::string StopReason() const override { return reason_; }
@@ -104,19 +125,23 @@ class CThreatDatabase::SectionLoader : public PayloadVisitor {
  private:
   // An entry must not exist without its threat: a number beyond the threats
   // refuses the whole file.
-  bool Known(uint32_t record, PayloadSection s, const char* what) {
+  bool Known(uint32_t record, const char* what) {
     if (record < count_) return true;
-    reason_ = std::string(what) + " of section " + PayloadSectionLetter(s) + " names threat " +
-              std::to_string(record) + " but the file holds " + std::to_string(count_);
+    reason_ = std::string(what) + " of section " + PayloadSectionLetter(section_) +
+              " names threat " + std::to_string(record) + " but the file holds " +
+              std::to_string(count_);
     return false;
   }
 
   CThreatDatabase* db_;
+  PayloadSection section_;
   CItemIndex* index_;
   uint32_t count_;
-  bool checksums_now_;
-  std::vector<std::pair<std::string_view, uint32_t>> waiting_;
-  std::string path_;  // reused for every expansion
+  bool placing_ = false;
+  TextCuts cuts_;  // what the first pass found
+  std::vector<uint8_t> shapes_;  // of every item's expansion, by the first pass
+  size_t next_shape_ = 0;
+  std::string scratch_;  // for the rare path that needs the general expansion
   std::string reason_;
 };
 
@@ -191,7 +216,7 @@ int CThreatDatabase::LoadPayload(std::string payload) {
     if (progress_) progress_->SetRange(static_cast<uint32_t>(payload.size()));
     AddHeuristicThreat();
     std::string error;
-    if (!LoadParts(&payload, &error)) return Fail(error);
+    if (!LoadParts(payload, &error)) return Fail(error);
     std::vector<const ThreatRecord*>().swap(record_index_);
   } catch (const std::exception& e) {
     return Fail(std::string("loading the database failed: ") + e.what());
@@ -248,13 +273,10 @@ class Signal {
 }  // namespace
 
 // Index B holds most of the items. A helper thread reads it while this
-// thread reads the threats and the other four sections; then, the payload
-// released, both order their indexes. The helper finds section B by skipping
-// what comes before it (lengths only) and enters B's checksum entries once
-// the threats are read. The payload goes before any index is ordered, so
-// that it never sits in memory beside an ordered copy.
-bool CThreatDatabase::LoadParts(std::string* payload_text, std::string* error) {
-  const std::string_view payload = *payload_text;
+// thread reads the threats and the other four sections. The helper finds
+// section B by skipping what comes before it (lengths only) and plans B while
+// the threats are read; it places B's items once they are.
+bool CThreatDatabase::LoadParts(std::string_view payload, std::string* error) {
   uint32_t threat_count = 0;
   if (payload.size() >= 4) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(payload.data());
@@ -262,56 +284,41 @@ bool CThreatDatabase::LoadParts(std::string* payload_text, std::string* error) {
                    uint32_t{p[3]} << 24;
   }
 
-  Signal threats_read, b_read, payload_released;
+  Signal threats_read;
   bool helper_ok = false;
   std::string helper_error;
   JoiningThread helper([&] {
-    Signal::SayNoOnExit no_b(&b_read);
     try {
-      size_t at = 0;
+      size_t at = 0, end;
       if (!ParsePayloadThreats(payload, nullptr, &at, &helper_error)) return;
       for (PayloadSection s : {kSectionD, kSectionC})
         if (!ParsePayloadSection(payload, s, at, nullptr, &at, &helper_error)) return;
-      SectionLoader loader(this, &IndexB(), threat_count, false);
-      if (!ParsePayloadSection(payload, kSectionB, at, &loader, &at, &helper_error)) return;
+      SectionLoader loader(this, kSectionB, threat_count);
+      if (!loader.Plan(payload, at, &end, &helper_error)) return;
       if (!threats_read.Wait()) return;
-      loader.SetChecksums();
-      b_read.Say(true);
-      if (!payload_released.Wait()) return;
-      if (!IndexB().ResolveAndFinish(record_index_)) {
-        helper_error = "an item names a threat that the file does not hold";
-        return;
-      }
-      helper_ok = true;
+      helper_ok = loader.Place(payload, at, &helper_error);
     } catch (const std::exception& e) {
       helper_error = std::string("loading the database failed: ") + e.what();
     }
   });
-  Signal::SayNoOnExit no_threats(&threats_read), no_release(&payload_released);
+  // Declared after the helper: on an early return it lets the helper go
+  // before the helper is joined.
+  Signal::SayNoOnExit no_threats(&threats_read);
 
   size_t at = 0;
   ThreatLoader threats(this);
   if (!ParsePayloadThreats(payload, &threats, &at, error)) return false;
   threats_read.Say(true);
   for (PayloadSection s : {kSectionD, kSectionC, kSectionB, kSectionA, kSectionE}) {
+    const size_t start = at;
     if (s == kSectionB) {  // the helper's: only skipped here
       if (!ParsePayloadSection(payload, s, at, nullptr, &at, error)) return false;
     } else {
-      SectionLoader loader(this, &Index(s), threat_count, true);
-      if (!ParsePayloadSection(payload, s, at, &loader, &at, error)) return false;
+      SectionLoader loader(this, s, threat_count);
+      if (!loader.Plan(payload, start, &at, error) || !loader.Place(payload, start, error))
+        return false;
     }
     if (progress_) progress_->SetPos(static_cast<uint32_t>(at));
-  }
-  if (b_read.Wait()) {
-    std::string().swap(*payload_text);
-    payload_released.Say(true);
-    // Items know their threat by record number until every section is read.
-    for (PayloadSection s : {kSectionD, kSectionC, kSectionA, kSectionE}) {
-      if (!Index(s).ResolveAndFinish(record_index_)) {
-        *error = "an item names a threat that the file does not hold";
-        return false;
-      }
-    }
   }
   helper.Join();
   if (!helper_ok) {

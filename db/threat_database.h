@@ -71,9 +71,8 @@ class CThreatDatabase {
   class SectionLoader;
 
   // Reads the threats and the five sections of a decoded payload into the
-  // database (index B on a helper thread), releasing the payload once it is
-  // read. False with a reason on failure.
-  bool LoadParts(std::string* payload, std::string* error);
+  // database (index B on a helper thread). False with a reason on failure.
+  bool LoadParts(std::string_view payload, std::string* error);
   CItemIndex& Index(PayloadSection section);
 
   int Fail(const std::string& reason);

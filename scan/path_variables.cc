@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/find_byte.h"
 #include "base/text.h"
 
 namespace {
@@ -152,7 +153,7 @@ bool HasUpperPercent(const unsigned char* table, std::string_view text, size_t s
   if (start >= text.size()) return false;
   static const bool percent_only_from_percent = PercentComesOnlyFromPercent(table);
   if (percent_only_from_percent)
-    return memchr(text.data() + start, '%', text.size() - start) != nullptr;
+    return FindByte(text.data() + start, text.size() - start, '%') != nullptr;
   for (size_t i = start; i < text.size(); ++i)
     if (table[static_cast<unsigned char>(text[i])] == '%') return true;
   return false;
@@ -266,11 +267,12 @@ bool PathVariableTable::Expand(std::string* path) const {
       if (ReplaceAll(path, vars.names[i], upper_[kVariables[i].slot]) > 0) return true;
     return false;
   }
-  size_t name_size;
-  if (const std::string* folder = LeadingVariable(table, *path, &name_size)) {
+  const int leading = LeadingVariable(table, *path);
+  if (leading >= 0) {
     // Its bytes, which the folder is about to overwrite, are not upper-cased.
+    const size_t name_size = vars.names[leading].size();
     UpperCaseBuffer(&(*path)[0] + name_size, path->size() - name_size);
-    path->replace(0, name_size, *folder);
+    path->replace(0, name_size, upper_[kVariables[leading].slot]);
     return true;
   }
   UpperCaseInPlace(path);
@@ -284,34 +286,41 @@ bool PathVariableTable::Expand(std::string* path) const {
 // variable. When no other percent sign follows that variable, no other
 // occurrence of any variable can exist, so the first of the group that
 // begins the path (in trial order) is the one replaced.
-const std::string* PathVariableTable::LeadingVariable(const unsigned char* table,
-                                                      std::string_view path,
-                                                      size_t* name_size) const {
-  if (path.size() < 2 || table[static_cast<unsigned char>(path[0])] != '%') return nullptr;
+int PathVariableTable::LeadingVariable(const unsigned char* table, std::string_view path) {
+  if (path.size() < 2 || table[static_cast<unsigned char>(path[0])] != '%') return -1;
   const UpperVariables& vars = Upper();
   const unsigned char letter = table[static_cast<unsigned char>(path[1])];
   for (size_t i = vars.begin[letter]; i < vars.end[letter]; ++i) {
     const std::string& name = vars.names[i];
     if (!StartsWithUpper(table, path, name)) continue;
-    if (HasUpperPercent(table, path, name.size())) return nullptr;
-    *name_size = name.size();
-    return &upper_[kVariables[i].slot];
+    if (HasUpperPercent(table, path, name.size())) return -1;
+    return static_cast<int>(i);
   }
-  return nullptr;
+  return -1;
 }
 
 PathVariableTable::Expansion PathVariableTable::PlanExpansion(std::string_view path,
                                                               std::string* scratch) const {
   if (const unsigned char* table = SingleByteUpperTable()) {
-    size_t name_size;
-    if (const std::string* folder = LeadingVariable(table, path, &name_size))
-      return Expansion{*folder, path.substr(name_size)};
-    if (!HasUpperPercent(table, path, 0))
-      return Expansion{std::string_view(), path};  // no variable: upper-cased only
+    const int leading = LeadingVariable(table, path);
+    if (leading >= 0) return ExpansionOfShape(path, static_cast<uint8_t>(leading + 1), scratch);
+    if (!HasUpperPercent(table, path, 0)) return ExpansionOfShape(path, 0, scratch);
+  }
+  return ExpansionOfShape(path, Expansion::kGeneral, scratch);
+}
+
+PathVariableTable::Expansion PathVariableTable::ExpansionOfShape(std::string_view path,
+                                                                 uint8_t shape,
+                                                                 std::string* scratch) const {
+  static_assert(kVariableCount < Expansion::kGeneral, "a shape names a variable in a byte");
+  if (shape == 0) return Expansion{std::string_view(), path, shape};  // upper-cased only
+  if (shape != Expansion::kGeneral) {
+    const size_t i = shape - 1u;
+    return Expansion{upper_[kVariables[i].slot], path.substr(Upper().names[i].size()), shape};
   }
   scratch->assign(path.data(), path.size());
   Expand(scratch);
-  return Expansion{*scratch, std::string_view()};
+  return Expansion{*scratch, std::string_view(), shape};
 }
 
 void PathVariableTable::WriteExpansion(const Expansion& plan, char* out) {

@@ -3,6 +3,7 @@
 #ifndef QX_SCAN_PATH_VARIABLES_H_
 #define QX_SCAN_PATH_VARIABLES_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,10 +82,9 @@ class FolderMap : public FolderSource {
   std::string SystemFolder() override;
 
  private:
-  // The upper-case folder of the variable that begins path when no other
-  // percent sign follows it (*name_size: the variable's length), else null.
-  const std::string* LeadingVariable(const unsigned char* table, std::string_view path,
-                                     size_t* name_size) const;
+  // The variable (its place in the trial order) that begins path when no
+  // other percent sign follows it, else -1.
+  static int LeadingVariable(const unsigned char* table, std::string_view path);
 
   std::string slots_[kPathSlotCount];
   bool set_[kPathSlotCount] = {};
@@ -120,19 +120,25 @@ class PathVariableTable {
   // all) are planned without a copy; any other is expanded in *scratch,
   // which head then views.
   struct Expansion {
+    static constexpr uint8_t kGeneral = 0xFF;
     std::string_view head;
     std::string_view tail;  // upper-cased as written
+    // The plan's kind in a byte: 0 no variable, kGeneral the general case,
+    // otherwise which variable begins the path.
+    uint8_t shape = 0;
     size_t size() const { return head.size() + tail.size(); }
   };
   Expansion PlanExpansion(std::string_view path, std::string* scratch) const;
+  // The plan again from its shape, without looking at the path (a loader
+  // that plans every path twice keeps the shapes of the first time).
+  Expansion ExpansionOfShape(std::string_view path, uint8_t shape, std::string* scratch) const;
   // Writes the plan's size() bytes to out: the same text as Expand.
   static void WriteExpansion(const Expansion& plan, char* out);
 
  private:
-  // The upper-case folder of the variable that begins path when no other
-  // percent sign follows it (*name_size: the variable's length), else null.
-  const std::string* LeadingVariable(const unsigned char* table, std::string_view path,
-                                     size_t* name_size) const;
+  // The variable (its place in the trial order) that begins path when no
+  // other percent sign follows it, else -1.
+  static int LeadingVariable(const unsigned char* table, std::string_view path);
 
   std::string slots_[kPathSlotCount];
   std::string upper_[kPathSlotCount];  // upper-cased slots, for Expand

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/crc32.h"
 #include "db/item_kind.h"
@@ -32,6 +34,26 @@ Found ByName(const CItemIndex& index, const std::string& candidate,
   Found f{-1, reinterpret_cast<const ThreatRecord*>(&f)};
   index.FindByName(candidate, checksum, &f.found, &f.threat);
   return f;
+}
+
+struct Item {
+  uint32_t hash;
+  const ThreatRecord* threat;
+  std::string checksum;
+  std::string path;
+};
+
+// Fills the index as the loader does: every item planned, then placed.
+// announced: the count the plan starts with (the items' count by default).
+void Fill(CItemIndex* index, const std::vector<Item>& items, long announced = -1) {
+  index->BeginPlan(announced < 0 ? items.size() : static_cast<size_t>(announced));
+  for (const Item& i : items) index->PlanItem(i.hash, i.path.size(), i.checksum.size());
+  index->BeginPlacing();
+  for (const Item& i : items) {
+    char* to = index->PlaceItem(i.hash, i.path.size(), i.checksum, i.threat);
+    std::copy(i.path.begin(), i.path.end(), to);
+  }
+  index->EndPlacing();
 }
 
 class ItemIndexTest : public ::testing::Test {
@@ -76,11 +98,9 @@ TEST_F(ItemIndexTest, FindByPathMatchesContainedPathsOnly) {
 
 TEST_F(ItemIndexTest, BareNameMatchesAnyFolderAndInsertionOrderDecides) {
   // All three carry the hash of X.DLL; the first inserted that matches wins.
-  index_.AppendLoaded(Crc32("X.DLL"), 0, "", "D:\\X.DLL");
-  index_.AppendLoaded(Crc32("X.DLL"), 1, "", "C:\\WINDOWS\\SYSTEM32\\X.DLL");
-  index_.AppendLoaded(Crc32("X.DLL"), 2, "", "X.DLL");
-  ASSERT_TRUE(index_.ResolveThreats({&a_, &b_, &c_}));
-  index_.Finish();
+  Fill(&index_, {{Crc32("X.DLL"), &a_, "", "D:\\X.DLL"},
+                 {Crc32("X.DLL"), &b_, "", "C:\\WINDOWS\\SYSTEM32\\X.DLL"},
+                 {Crc32("X.DLL"), &c_, "", "X.DLL"}});
   EXPECT_EQ(ByPath(index_, "c:\\windows\\system32\\x.dll").threat, &b_);
   EXPECT_EQ(ByPath(index_, "c:\\temp\\x.dll").threat, &c_);
   EXPECT_EQ(ByPath(index_, "d:\\x.dll").threat, &a_);
@@ -89,10 +109,8 @@ TEST_F(ItemIndexTest, BareNameMatchesAnyFolderAndInsertionOrderDecides) {
 TEST_F(ItemIndexTest, StoredHashIsTakenAsStored) {
   // A wrong stored hash hides the entry from FindByPath; the entry is found by
   // FindByName through its stored hash whatever its path.
-  index_.AppendLoaded(Crc32("Y.DLL"), 0, "", "X.DLL");
-  index_.AppendLoaded(Crc32("TRACKER"), 1, "", "SOMETHING ELSE");
-  ASSERT_TRUE(index_.ResolveThreats({&a_, &b_}));
-  index_.Finish();
+  Fill(&index_, {{Crc32("Y.DLL"), &a_, "", "X.DLL"},
+                 {Crc32("TRACKER"), &b_, "", "SOMETHING ELSE"}});
   EXPECT_EQ(ByPath(index_, "c:\\x.dll").found, 0);
   EXPECT_EQ(ByPath(index_, "c:\\y.dll").found, 0);
   EXPECT_EQ(ByName(index_, "tracker").threat, &b_);
@@ -171,13 +189,13 @@ TEST_F(ItemIndexTest, AddItemNormalises) {
 }
 
 TEST_F(ItemIndexTest, EntriesOfEqualHashKeepInsertionOrder) {
-  index_.Reserve(10);  // fewer than come: the ordering must not trust the announcement
+  const ThreatRecord* threats[] = {&a_, &b_, &c_};
+  std::vector<Item> items;
   for (int i = 0; i < 2000; ++i) {
     std::string name = "N" + std::to_string(i % 700);
-    index_.AppendLoaded(Crc32(name), static_cast<uint32_t>(i % 3), "", name + "#" + std::to_string(i));
+    items.push_back({Crc32(name), threats[i % 3], "", name + "#" + std::to_string(i)});
   }
-  ASSERT_TRUE(index_.ResolveThreats({&a_, &b_, &c_}));
-  index_.Finish();
+  Fill(&index_, items, 10);  // fewer announced than come: only the table is smaller
   ASSERT_EQ(index_.size(), 2000u);
   // Every entry once; for each name the serial numbers ascend.
   std::map<uint32_t, int> last_serial;
@@ -191,42 +209,78 @@ TEST_F(ItemIndexTest, EntriesOfEqualHashKeepInsertionOrder) {
       ASSERT_LT(it->second, serial);
     }
     last_serial[e.nameHash] = serial;
-    EXPECT_EQ(e.threat, (std::vector<const ThreatRecord*>{&a_, &b_, &c_}[serial % 3]));
+    EXPECT_EQ(e.threat, threats[serial % 3]);
   }
 }
 
-TEST_F(ItemIndexTest, LaterFillingKeepsInsertionOrderAcrossOrderings) {
-  // A first batch is ordered, a second batch waits: lookups see the first
-  // batch's entries first, before and after the second ordering.
+TEST_F(ItemIndexTest, LaterFillingKeepsInsertionOrderAndLookupsSeeTheEntriesBefore) {
+  // A first batch is placed; while a second is planned and placed, lookups
+  // see the first batch alone; afterwards the first batch's entries first.
+  std::vector<Item> first;
   for (int i = 0; i < 300; ++i)
-    index_.AppendLoaded(Crc32("F" + std::to_string(i) + ".EXE"), 0, "", "F" + std::to_string(i) + ".EXE");
-  index_.AppendLoaded(Crc32("X.DLL"), 0, "", "X.DLL");
-  ASSERT_TRUE(index_.ResolveThreats({&a_}));
-  index_.Finish();
-  index_.Reserve(2);  // announced: the ordering counts the ordered records too
-  index_.AppendLoaded(Crc32("X.DLL"), 0, "", "C:\\X.DLL");
-  index_.AppendLoaded(Crc32("Y.DLL"), 1, "", "Y.DLL");
-  ASSERT_TRUE(index_.ResolveThreats({&b_, &c_}));
-  for (int pass = 0; pass < 2; ++pass) {
-    EXPECT_EQ(ByPath(index_, "c:\\x.dll").threat, &a_) << pass;
-    EXPECT_EQ(ByPath(index_, "d:\\y.dll").threat, &c_) << pass;
-    EXPECT_EQ(ByPath(index_, "d:\\f299.exe").threat, &a_) << pass;
-    EXPECT_EQ(ByPath(index_, "d:\\f300.exe").found, 0) << pass;
-    index_.Finish();
-  }
+    first.push_back({Crc32("F" + std::to_string(i) + ".EXE"), &a_, "", "F" + std::to_string(i) + ".EXE"});
+  first.push_back({Crc32("X.DLL"), &a_, "", "X.DLL"});
+  Fill(&index_, first);
+  const std::vector<Item> second = {{Crc32("X.DLL"), &b_, "", "C:\\X.DLL"},
+                                    {Crc32("Y.DLL"), &c_, "", "Y.DLL"}};
+  index_.BeginPlan(second.size());
+  for (const Item& i : second) index_.PlanItem(i.hash, i.path.size(), 0);
+  index_.BeginPlacing();
+  char* to = index_.PlaceItem(second[0].hash, second[0].path.size(), "", second[0].threat);
+  std::copy(second[0].path.begin(), second[0].path.end(), to);
+  EXPECT_EQ(ByPath(index_, "d:\\y.dll").found, 0);
+  EXPECT_EQ(ByPath(index_, "d:\\f299.exe").threat, &a_);
+  EXPECT_EQ(index_.size(), 301u);
+  to = index_.PlaceItem(second[1].hash, second[1].path.size(), "", second[1].threat);
+  std::copy(second[1].path.begin(), second[1].path.end(), to);
+  index_.EndPlacing();
+  EXPECT_EQ(ByPath(index_, "c:\\x.dll").threat, &a_);
+  EXPECT_EQ(ByPath(index_, "d:\\x.dll").threat, &a_);
+  EXPECT_EQ(ByPath(index_, "d:\\y.dll").threat, &c_);
+  EXPECT_EQ(ByPath(index_, "d:\\f299.exe").threat, &a_);
+  EXPECT_EQ(ByPath(index_, "d:\\f300.exe").found, 0);
   EXPECT_EQ(index_.size(), 303u);
   EXPECT_THROW(index_.EntryAt(303), std::out_of_range);
 }
 
+TEST_F(ItemIndexTest, PlacingOtherItemsThanPlannedIsRefusedAndChangesNothing) {
+  index_.AddItem("KEEP.EXE", "", &a_);
+  struct {
+    const char* what;
+    std::vector<Item> placed;
+  } cases[] = {
+      {"one more", {{Crc32("P.EXE"), &b_, "", "P.EXE"}, {Crc32("Q.EXE"), &b_, "", "Q.EXE"},
+                    {Crc32("P.EXE"), &b_, "", "P.EXE"}}},
+      {"one fewer", {{Crc32("P.EXE"), &b_, "", "P.EXE"}}},
+      {"a longer path", {{Crc32("P.EXE"), &b_, "", "P.EXE"}, {Crc32("Q.EXE"), &b_, "", "QQQQQQQ.EXE"}}},
+  };
+  for (const auto& c : cases) {
+    index_.BeginPlan(2);
+    index_.PlanItem(Crc32("P.EXE"), 5, 0);
+    index_.PlanItem(Crc32("Q.EXE"), 5, 0);
+    index_.BeginPlacing();
+    EXPECT_THROW(
+        {
+          for (const Item& i : c.placed) {
+            char* to = index_.PlaceItem(i.hash, i.path.size(), i.checksum, i.threat);
+            std::copy(i.path.begin(), i.path.end(), to);
+          }
+          index_.EndPlacing();
+        },
+        std::logic_error)
+        << c.what;
+    EXPECT_EQ(index_.size(), 1u) << c.what;
+    EXPECT_EQ(ByPath(index_, "c:\\keep.exe").threat, &a_) << c.what;
+    EXPECT_EQ(ByPath(index_, "c:\\p.exe").found, 0) << c.what;
+  }
+}
+
 TEST_F(ItemIndexTest, LongPathsAndCandidates) {
-  // A path larger than the blocks small records share, and a candidate
-  // longer than any buffer on the stack.
+  // A path far longer than the usual record, and a candidate longer than any
+  // buffer on the stack.
   const std::string folder(100000, 'D');
   const std::string path = "C:\\" + folder + "\\BIG.EXE";
-  index_.AppendLoaded(Crc32("BIG.EXE"), 0, "sum", path);
-  index_.AppendLoaded(Crc32("SMALL.EXE"), 1, "", "SMALL.EXE");
-  ASSERT_TRUE(index_.ResolveThreats({&a_, &b_}));
-  index_.Finish();
+  Fill(&index_, {{Crc32("BIG.EXE"), &a_, "sum", path}, {Crc32("SMALL.EXE"), &b_, "", "SMALL.EXE"}});
   std::string lower(folder.size(), 'd');
   EXPECT_EQ(ByPath(index_, "c:\\" + lower + "\\big.exe").threat, &a_);
   EXPECT_EQ(ByPath(index_, "e:\\" + lower + "\\big.exe").found, 0);
@@ -234,21 +288,6 @@ TEST_F(ItemIndexTest, LongPathsAndCandidates) {
   ItemEntry e = index_.EntryAt(index_.EntryAt(0).path == path ? 0 : 1);
   EXPECT_EQ(e.path, path);
   EXPECT_EQ(e.checksum, "sum");
-}
-
-TEST_F(ItemIndexTest, LookupsBeforeFinishAnswerTheSame) {
-  index_.AppendLoaded(Crc32("B.EXE"), 0, "", "C:\\A\\B.EXE");
-  ASSERT_TRUE(index_.ResolveThreats({&a_}));
-  EXPECT_EQ(ByPath(index_, "c:\\a\\b.exe").threat, &a_);
-  index_.Finish();
-  EXPECT_EQ(ByPath(index_, "c:\\a\\b.exe").threat, &a_);
-}
-
-TEST_F(ItemIndexTest, UnresolvedOrOutOfRangeRecordsNeverMatch) {
-  index_.AppendLoaded(Crc32("B.EXE"), 5, "", "B.EXE");
-  EXPECT_EQ(ByPath(index_, "b.exe").found, 0);  // no threat yet
-  EXPECT_FALSE(index_.ResolveThreats({&a_}));
-  EXPECT_EQ(ByPath(index_, "b.exe").found, 0);
 }
 
 TEST_F(ItemIndexTest, ClearEmptiesEverything) {

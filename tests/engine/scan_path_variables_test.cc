@@ -26,12 +26,16 @@ class PathVariablesTest : public ::testing::Test {
     return path;
   }
 
-  // The loader's route: planned, then written into a buffer of its size.
+  // The loader's route: planned, then written into a buffer of its size;
+  // planned again from the first plan's shape, it must come out the same.
   std::string PlanAndWrite(const std::string& path) {
-    std::string scratch;
+    std::string scratch, scratch2;
     PathVariableTable::Expansion plan = table_.PlanExpansion(path, &scratch);
-    std::string out(plan.size(), '?');
+    PathVariableTable::Expansion again = table_.ExpansionOfShape(path, plan.shape, &scratch2);
+    std::string out(plan.size(), '?'), out2(again.size(), '?');
     PathVariableTable::WriteExpansion(plan, &out[0]);
+    PathVariableTable::WriteExpansion(again, &out2[0]);
+    EXPECT_EQ(out, out2) << path;
     return out;
   }
 
