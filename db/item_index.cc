@@ -118,9 +118,18 @@ struct CItemIndex::Plan {
   static constexpr int kBatch = 32;
   static constexpr size_t kStaging = 16384;  // bytes of records of one batch
 
+  // Where the next record of a bucket goes and where the bucket ends: one
+  // read of memory per record placed.
+  struct Span {
+    uint32_t next;
+    uint32_t end;
+  };
+
   int shift = 32;
-  std::vector<uint32_t> words;  // per bucket, one slot ahead; then the cursors
-  std::vector<Bucket> buckets;  // starts (once placing) and filters
+  // The filters, and the starts: while planning, each bucket's words are
+  // counted in the start of the bucket after it.
+  std::vector<Bucket> buckets;
+  std::vector<Span> spans;  // while placing
   size_t items = 0;             // planned
   size_t placed = 0;
   uint64_t total_words = 0;
@@ -140,19 +149,19 @@ struct CItemIndex::Plan {
   void FlushPlanned() {
     for (int i = 0; i < batch_count; ++i) {
       const size_t k = batch_hash[i] >> shift;
-      words[k + 1] += batch_words[i];
+      buckets[k + 1].start += batch_words[i];
       buckets[k].filter |= FilterBits(batch_hash[i]);
     }
     batch_count = 0;
   }
   // Copies a record to the next place of its bucket.
   void Put(const char* r, size_t size) {
-    uint32_t& cursor = words[Record::Hash(r) >> shift];
+    Span& span = spans[Record::Hash(r) >> shift];
     // A record that was not planned must not run into the next bucket.
-    if (size / 4 > buckets[(Record::Hash(r) >> shift) + 1].start - cursor)
+    if (size / 4 > span.end - span.next)
       throw std::logic_error("an item was placed that was not planned");
-    CopyWords(store.get() + size_t{cursor} * 4, r, size);
-    cursor += static_cast<uint32_t>(size / 4);
+    CopyWords(store.get() + size_t{span.next} * 4, r, size);
+    span.next += static_cast<uint32_t>(size / 4);
   }
   void FlushPlaced() {
     for (size_t at = 0; at < staged; at += Record::Size(staging.get() + at))
@@ -178,7 +187,7 @@ void CItemIndex::Clear() {
   bucket_shift_ = 32;
   std::vector<uint32_t>().swap(checkpoints_);
   plan_.reset();
-  std::unordered_map<std::string, const ThreatRecord*>().swap(checksums_);
+  checksums_.Clear();
 }
 
 void CItemIndex::AddItem(const std::string& path, const std::string& checksum,
@@ -200,7 +209,7 @@ void CItemIndex::AddItem(const std::string& path, const std::string& checksum,
   char* to = PlaceItem(hash, folded.size(), checksum, threat);
   if (!folded.empty()) memcpy(to, folded.data(), folded.size());
   EndPlacing();
-  if (!checksum.empty()) checksums_[checksum] = threat;
+  if (!checksum.empty()) checksums_.Set(checksum, threat);
 }
 
 void CItemIndex::BeginPlan(size_t count) {
@@ -209,7 +218,6 @@ void CItemIndex::BeginPlan(size_t count) {
   // bytes the section holds, so the table it sizes stays in proportion.
   const int bits = BucketBitsFor(count_ + count);
   plan_->shift = 32 - bits;
-  plan_->words.assign((size_t{1} << bits) + 1, 0);
   plan_->buckets.assign((size_t{1} << bits) + 1, Bucket{0, 0});
 }
 
@@ -241,12 +249,15 @@ void CItemIndex::BeginPlacing() {
   const char* old = store_.get();
   for (size_t at = 0; at < store_bytes_; at += Record::Size(old + at)) {
     const uint32_t h = Record::Hash(old + at);
-    plan.words[(h >> plan.shift) + 1] += static_cast<uint32_t>(Record::Size(old + at) / 4);
+    plan.buckets[(h >> plan.shift) + 1].start += static_cast<uint32_t>(Record::Size(old + at) / 4);
     plan.buckets[h >> plan.shift].filter |= FilterBits(h);
   }
-  for (size_t k = 0; k < nb; ++k) plan.words[k + 1] += plan.words[k];
-  for (size_t k = 0; k <= nb; ++k) plan.buckets[k].start = plan.words[k];
-  const size_t bytes = size_t{plan.words[nb]} * 4;
+  plan.spans.resize(nb);
+  for (size_t k = 0; k < nb; ++k) {
+    plan.buckets[k + 1].start += plan.buckets[k].start;
+    plan.spans[k] = Plan::Span{plan.buckets[k].start, plan.buckets[k + 1].start};
+  }
+  const size_t bytes = size_t{plan.buckets[nb].start} * 4;
   plan.store.reset(new char[bytes > 0 ? bytes : 1]);
   for (size_t at = 0; at < store_bytes_; at += Record::Size(old + at))
     plan.Put(old + at, Record::Size(old + at));
@@ -284,7 +295,7 @@ void CItemIndex::EndPlacing() {
   if (plan->placing) plan->FlushPlaced();
   const size_t nb = plan->buckets.size() - 1;
   bool complete = plan->placing && plan->placed == plan->items;
-  for (size_t k = 0; complete && k < nb; ++k) complete = plan->words[k] == plan->buckets[k + 1].start;
+  for (size_t k = 0; complete && k < nb; ++k) complete = plan->spans[k].next == plan->spans[k].end;
   if (!complete) throw std::logic_error("the items placed were not the items planned");
   store_ = std::move(plan->store);
   store_bytes_ = size_t{plan->buckets[nb].start} * 4;
@@ -296,11 +307,11 @@ void CItemIndex::EndPlacing() {
 
 void CItemIndex::ReserveChecksums(size_t count) {
   // The count comes from the file: a damaged one must not reserve gigabytes.
-  checksums_.reserve(checksums_.size() + std::min<size_t>(count, size_t{1} << 22));
+  checksums_.Reserve(std::min<size_t>(count, size_t{1} << 22));
 }
 
 void CItemIndex::SetChecksum(std::string_view key, const ThreatRecord* threat) {
-  checksums_[std::string(key)] = threat;
+  checksums_.Set(key, threat);
 }
 
 template <typename Fn>
@@ -326,10 +337,9 @@ void CItemIndex::FindByPath(std::string_view candidate, const std::string& check
   *found = 0;
   *threat = nullptr;
   if (!checksum.empty()) {
-    auto it = checksums_.find(checksum);
-    if (it != checksums_.end()) {
+    if (const ThreatRecord* t = checksums_.Find(checksum)) {
       *found = 1;
-      *threat = it->second;
+      *threat = t;
       return;
     }
   }
@@ -376,10 +386,9 @@ void CItemIndex::FindByName(std::string_view candidate, const std::string& check
   *found = 0;
   *threat = nullptr;
   if (!checksum.empty()) {
-    auto it = checksums_.find(checksum);
-    if (it != checksums_.end()) {
+    if (const ThreatRecord* t = checksums_.Find(checksum)) {
       *found = 1;
-      *threat = it->second;
+      *threat = t;
       return;
     }
   }
@@ -416,14 +425,10 @@ ItemEntry CItemIndex::EntryAt(size_t i) const {
 }
 
 const ThreatRecord* CItemIndex::ThreatOfChecksum(const std::string& key) const {
-  auto it = checksums_.find(key);
-  return it == checksums_.end() ? nullptr : it->second;
+  return checksums_.Find(key);
 }
 
 size_t CItemIndex::MemoryUsage() const {
-  size_t map = checksums_.bucket_count() * sizeof(void*);
-  for (const auto& kv : checksums_)
-    map += sizeof(kv) + 2 * sizeof(void*) + (kv.first.size() > 15 ? kv.first.capacity() + 1 : 0);
   return store_bytes_ + buckets_.capacity() * sizeof(Bucket) +
-         checkpoints_.capacity() * sizeof(uint32_t) + map;
+         checkpoints_.capacity() * sizeof(uint32_t) + checksums_.MemoryUsage();
 }

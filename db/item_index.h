@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "db/checksum_map.h"
 
 struct ThreatRecord;
 
@@ -91,8 +92,8 @@ class CItemIndex {
   ItemEntry EntryAt(size_t i) const;
   // Threat of the checksum map entry key, or null.
   const ThreatRecord* ThreatOfChecksum(const std::string& key) const;
-  // Bytes held by the records, the tables and the checksum map (an estimate
-  // for the map), for the benchmark.
+  // Bytes held by the records, the tables and the checksum map, for the
+  // benchmark.
   size_t MemoryUsage() const;
 
  private:
@@ -123,7 +124,7 @@ class CItemIndex {
   // a change (so EntryAt is not for use beside other calls).
   mutable std::vector<uint32_t> checkpoints_;
   std::unique_ptr<Plan> plan_;  // the filling under way, if any
-  std::unordered_map<std::string, const ThreatRecord*> checksums_;
+  ChecksumMap checksums_;
 };
 
 // The text after the last backslash; for a text ending in a backslash the

@@ -147,6 +147,14 @@ bool PercentComesOnlyFromPercent(const unsigned char* table) {
   return true;
 }
 
+// Whether the table upper-cases the ASCII half as plain ASCII does (a to z
+// only), so that a loader may upper-case several ASCII bytes at once.
+bool AsciiUpperIsPlain(const unsigned char* table) {
+  for (int c = 0; c < 0x80; ++c)
+    if (table[c] != (c >= 'a' && c <= 'z' ? c - 0x20 : c)) return false;
+  return true;
+}
+
 // Whether a byte at or after start is a percent sign once upper-cased. The
 // loader asks this of a million paths: a byte search where it gives the same.
 bool HasUpperPercent(const unsigned char* table, std::string_view text, size_t start) {
@@ -329,6 +337,21 @@ void PathVariableTable::WriteExpansion(const Expansion& plan, char* out) {
   if (plan.tail.empty()) return;
   // A tail is only planned where upper-casing goes byte by byte.
   const unsigned char* table = SingleByteUpperTable();
-  for (size_t i = 0; i < plan.tail.size(); ++i)
-    out[i] = static_cast<char>(table[static_cast<unsigned char>(plan.tail[i])]);
+  static const bool ascii_plain = AsciiUpperIsPlain(table);
+  const char* in = plan.tail.data();
+  const size_t n = plan.tail.size();
+  size_t i = 0;
+  if (ascii_plain) {
+    // Four bytes at a time while they are all ASCII: a to z less 0x20.
+    for (; i + 4 <= n; i += 4) {
+      uint32_t w;
+      memcpy(&w, in + i, 4);
+      if (w & 0x80808080u) break;
+      const uint32_t from_a = w + 0x1F1F1F1Fu;  // high bit: the byte is 'a' or above
+      const uint32_t past_z = w + 0x05050505u;  // high bit: the byte is above 'z'
+      w -= ((from_a ^ past_z) & 0x80808080u) >> 2;
+      memcpy(out + i, &w, 4);
+    }
+  }
+  for (; i < n; ++i) out[i] = static_cast<char>(table[static_cast<unsigned char>(in[i])]);
 }

@@ -77,6 +77,9 @@ TEST_F(PathVariablesTest, Expansions) {
       {"%ProgramFiles%\\%PFDir%", "%PROGRAMFILES%\\C:\\PROGRAM FILES"},
       {"%WinDir%\\100%", "C:\\WINDOWS\\100%"},
       {"%wInDiR%\\caf\xe9\\\xff.dll", "C:\\WINDOWS\\CAF\xc9\\\x9f.DLL"},
+      // The bytes around the letters stay as they are, four at a time or not.
+      {"%WinDir%\\`az{@AZ[_~\x7f`abyz{", "C:\\WINDOWS\\`AZ{@AZ[_~\x7f`ABYZ{"},
+      {"`az{@AZ[_~\x7f\xe0z", "`AZ{@AZ[_~\x7f\xc0Z"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Expand(c.stored), c.expanded) << c.stored;
