@@ -41,9 +41,13 @@ struct CItemIndex::Record {
                               std::string_view checksum, const ThreatRecord* threat) {
     const uint32_t zero = 0;
     memcpy(r + size - 4, &zero, 4);  // the padding: records are copied word by word
-    uint32_t words[3] = {hash, static_cast<uint32_t>(path_len),
-                         static_cast<uint32_t>(checksum.size())};
-    memcpy(r, words, 12);
+    // Word by word: a copy of a small array built on the stack would read
+    // back what was just stored there, which stalls.
+    const uint32_t path_word = static_cast<uint32_t>(path_len);
+    const uint32_t checksum_word = static_cast<uint32_t>(checksum.size());
+    memcpy(r, &hash, 4);
+    memcpy(r + 4, &path_word, 4);
+    memcpy(r + 8, &checksum_word, 4);
     uintptr_t ref = reinterpret_cast<uintptr_t>(threat);
     memcpy(r + 12, &ref, sizeof(ref));
     if (!checksum.empty()) memcpy(r + kHeader + path_len, checksum.data(), checksum.size());
@@ -71,6 +75,14 @@ inline void CopyWords(char* to, const char* from, size_t size) {
     memcpy(&w, from + i, 4);
     memcpy(to + i, &w, 4);
   }
+}
+
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
 }
 
 // The two bits a hash sets in its bucket's filter (the bucket itself is
@@ -154,18 +166,35 @@ struct CItemIndex::Plan {
     }
     batch_count = 0;
   }
-  // Copies a record to the next place of its bucket.
-  void Put(const char* r, size_t size) {
+  // Where a record of size bytes goes: the next place of its bucket.
+  char* PlaceFor(const char* r, size_t size) {
     Span& span = spans[Record::Hash(r) >> shift];
     // A record that was not planned must not run into the next bucket.
     if (size / 4 > span.end - span.next)
       throw std::logic_error("an item was placed that was not planned");
-    CopyWords(store.get() + size_t{span.next} * 4, r, size);
+    char* to = store.get() + size_t{span.next} * 4;
     span.next += static_cast<uint32_t>(size / 4);
+    return to;
   }
+  void Put(const char* r, size_t size) { CopyWords(PlaceFor(r, size), r, size); }
+  // The batch's records to their places in three sweeps, so that the reads of
+  // the spans, and then of the places, are all asked for before any is waited
+  // on.
   void FlushPlaced() {
-    for (size_t at = 0; at < staged; at += Record::Size(staging.get() + at))
-      Put(staging.get() + at, Record::Size(staging.get() + at));
+    const char* base = staging.get();
+    const char* at[kBatch];
+    char* to[kBatch];
+    int n = 0;
+    for (size_t i = 0; i < staged; i += Record::Size(base + i)) {
+      at[n] = base + i;
+      Prefetch(&spans[Record::Hash(base + i) >> shift]);
+      ++n;
+    }
+    for (int i = 0; i < n; ++i) {
+      to[i] = PlaceFor(at[i], Record::Size(at[i]));
+      Prefetch(to[i]);
+    }
+    for (int i = 0; i < n; ++i) CopyWords(to[i], at[i], Record::Size(at[i]));
     staged = 0;
   }
 };
