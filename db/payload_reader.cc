@@ -232,10 +232,13 @@ bool ParsePayload(std::string_view payload, PayloadVisitor* visitor, std::string
 }
 
 bool ParsePayloadThreats(std::string_view payload, PayloadVisitor* visitor, size_t* end,
-                         std::string* error) {
+                         std::string* error, TextCuts* cuts) {
   std::string ignored;
   Parser parser(payload, 0, visitor, error ? error : &ignored);
-  if (!parser.Threats()) return false;
+  if (cuts && cuts->known_none) parser.TakeTextsWhole();
+  const bool ok = parser.Threats();
+  if (cuts) cuts->count = parser.TextsCut();
+  if (!ok) return false;
   *end = parser.Position();
   return true;
 }

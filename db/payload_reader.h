@@ -68,14 +68,14 @@ bool ParsePayload(std::string_view payload, PayloadVisitor* visitor, std::string
 // offset at (where the part before it ended). *end receives the offset just
 // past the part. A null visitor skips the part: every count and length is
 // checked as in a full parse, but no text is looked into.
-bool ParsePayloadThreats(std::string_view payload, PayloadVisitor* visitor, size_t* end,
-                         std::string* error);
 // For a part read twice (a loader's two passes): what the first parse saw
 // spares the second one looking into every text.
 struct TextCuts {
   size_t count = 0;            // out: texts cut at a zero byte
-  bool known_none = false;     // in: none is; texts are taken whole
+  bool known_none = false;     // in: none is (or no text is used); texts are taken whole
 };
+bool ParsePayloadThreats(std::string_view payload, PayloadVisitor* visitor, size_t* end,
+                         std::string* error, TextCuts* cuts = nullptr);
 bool ParsePayloadSection(std::string_view payload, PayloadSection section, size_t at,
                          PayloadVisitor* visitor, size_t* end, std::string* error,
                          TextCuts* cuts = nullptr);

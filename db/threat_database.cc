@@ -19,34 +19,58 @@ const char kHeuristicDescription[] =
 
 }  // namespace
 
-// Fills the threat list and the record index from the threat records.
+// Reads the threat records in two sweeps. The first makes every threat, its
+// level and confirm flag set, so that the items can be given their threats
+// right away; the second, once the items are in, fills in the texts (most of
+// the allocations of the load, which thus wait on nothing).
 class CThreatDatabase::ThreatLoader : public PayloadVisitor {
  public:
   explicit ThreatLoader(CThreatDatabase* db) : db_(db) {}
 
+  // The first sweep, from the start of the payload; *end receives the offset
+  // past the threats.
+  bool MakeThreats(std::string_view payload, size_t* end, std::string* error) {
+    texts_ = false;
+    TextCuts whole;  // the texts are not looked at yet
+    whole.known_none = true;
+    return ParsePayloadThreats(payload, this, end, error, &whole);
+  }
+  // The second sweep over the same bytes.
+  bool FillTexts(std::string_view payload, std::string* error) {
+    texts_ = true;
+    size_t end;
+    return ParsePayloadThreats(payload, this, &end, error);
+  }
+
   bool OnThreatCount(uint32_t count) override {
-    db_->threats_.reserve(db_->threats_.size() + count);
-    db_->record_index_.reserve(count);
+    if (!texts_) {
+      db_->threats_.reserve(db_->threats_.size() + count);
+      db_->record_index_.reserve(count);
+    }
     return true;
   }
 
-  bool OnThreat(uint32_t, const PayloadThreatView& t, size_t offset) override {
+  bool OnThreat(uint32_t number, const PayloadThreatView& t, size_t offset) override {
+    if (texts_) {
+      ThreatRecord* record = db_->record_index_.at(number);
+      record->description.assign(t.description.data(), t.description.size());
+      record->name.assign(t.name.data(), t.name.size());
+      record->url.assign(t.url.data(), t.url.size());
+      record->text4.assign(t.text4.data(), t.text4.size());
+      record->text5.assign(t.text5.data(), t.text5.size());
+      return true;
+    }
     if (db_->progress_) db_->progress_->SetPos(static_cast<uint32_t>(offset));
-    auto record = std::make_unique<ThreatRecord>();
+    ThreatRecord* record = db_->NewThreat();
     record->level = t.level;
     record->confirm = t.confirm;
-    record->description.assign(t.description.data(), t.description.size());
-    record->name.assign(t.name.data(), t.name.size());
-    record->url.assign(t.url.data(), t.url.size());
-    record->text4.assign(t.text4.data(), t.text4.size());
-    record->text5.assign(t.text5.data(), t.text5.size());
-    db_->record_index_.push_back(record.get());
-    db_->threats_.push_back(std::move(record));
+    db_->record_index_.push_back(record);
     return true;
   }
 
  private:
   CThreatDatabase* db_;
+  bool texts_ = false;
 };
 
 // Fills one index from its section in two passes over it: the first checks
@@ -158,24 +182,34 @@ CThreatDatabase::~CThreatDatabase() = default;
 
 void CThreatDatabase::Clear() {
   for (CItemIndex& index : indexes_) index.Clear();
-  std::vector<std::unique_ptr<ThreatRecord>>().swap(threats_);
-  std::vector<const ThreatRecord*>().swap(record_index_);
+  std::vector<const ThreatRecord*>().swap(threats_);
+  std::vector<std::unique_ptr<ThreatRecord[]>>().swap(threat_blocks_);
+  threat_block_used_ = kThreatBlock;
+  std::vector<ThreatRecord*>().swap(record_index_);
 }
 
 int CThreatDatabase::Fail(const std::string& reason) {
   last_error_ = reason;
-  std::vector<const ThreatRecord*>().swap(record_index_);
+  std::vector<ThreatRecord*>().swap(record_index_);
   return 0;
 }
 
+ThreatRecord* CThreatDatabase::NewThreat() {
+  if (threat_block_used_ == kThreatBlock) {
+    threat_blocks_.emplace_back(new ThreatRecord[kThreatBlock]);
+    threat_block_used_ = 0;
+  }
+  ThreatRecord* record = &threat_blocks_.back()[threat_block_used_++];
+  threats_.push_back(record);
+  return record;
+}
+
 void CThreatDatabase::AddHeuristicThreat() {
-  auto record = std::make_unique<ThreatRecord>();
+  ThreatRecord* record = NewThreat();
   record->name = kHeuristicName;
   record->description = kHeuristicDescription;
   record->level = 1;
-  const ThreatRecord* threat = record.get();
-  threats_.push_back(std::move(record));
-  IndexB().AddItem(kHeuristicKey, "", threat);
+  IndexB().AddItem(kHeuristicKey, "", record);
 }
 
 int CThreatDatabase::Load() {
@@ -217,7 +251,7 @@ int CThreatDatabase::LoadPayload(std::string payload) {
     AddHeuristicThreat();
     std::string error;
     if (!LoadParts(payload, &error)) return Fail(error);
-    std::vector<const ThreatRecord*>().swap(record_index_);
+    std::vector<ThreatRecord*>().swap(record_index_);
   } catch (const std::exception& e) {
     return Fail(std::string("loading the database failed: ") + e.what());
   }
@@ -307,7 +341,7 @@ bool CThreatDatabase::LoadParts(std::string_view payload, std::string* error) {
 
   size_t at = 0;
   ThreatLoader threats(this);
-  if (!ParsePayloadThreats(payload, &threats, &at, error)) return false;
+  if (!threats.MakeThreats(payload, &at, error)) return false;
   threats_read.Say(true);
   for (PayloadSection s : {kSectionD, kSectionC, kSectionB, kSectionA, kSectionE}) {
     const size_t start = at;
@@ -320,6 +354,7 @@ bool CThreatDatabase::LoadParts(std::string_view payload, std::string* error) {
     }
     if (progress_) progress_->SetPos(static_cast<uint32_t>(at));
   }
+  if (!threats.FillTexts(payload, error)) return false;
   helper.Join();
   if (!helper_ok) {
     *error = helper_error;

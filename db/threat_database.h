@@ -58,7 +58,7 @@ class CThreatDatabase {
   const CItemIndex& IndexE() const { return indexes_[4]; }
 
   // The threats in load order; the first is the built-in heuristic threat.
-  const std::vector<std::unique_ptr<ThreatRecord>>& Threats() const { return threats_; }
+  const std::vector<const ThreatRecord*>& Threats() const { return threats_; }
 
   PathVariableTable& PathVariables() { return path_variables_; }
   const PathVariableTable& PathVariables() const { return path_variables_; }
@@ -76,13 +76,21 @@ class CThreatDatabase {
   CItemIndex& Index(PayloadSection section);
 
   int Fail(const std::string& reason);
+  // A new empty threat at the end of the list.
+  ThreatRecord* NewThreat();
   void AddHeuristicThreat();
 
   CItemIndex indexes_[5];  // A to E
-  std::vector<std::unique_ptr<ThreatRecord>> threats_;
+  std::vector<const ThreatRecord*> threats_;
+  // The threats themselves, in blocks that never move: a block allocation
+  // for many threats rather than one each, and their addresses stay valid
+  // while more are added.
+  static constexpr size_t kThreatBlock = 1024;
+  std::vector<std::unique_ptr<ThreatRecord[]>> threat_blocks_;
+  size_t threat_block_used_ = kThreatBlock;
   // Record number -> threat; dense, so a vector serves as the ordered map.
   // Only meaningful while loading.
-  std::vector<const ThreatRecord*> record_index_;
+  std::vector<ThreatRecord*> record_index_;
   ProgressSink* progress_ = nullptr;
   PathVariableTable path_variables_;
   std::string last_error_;

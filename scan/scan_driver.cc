@@ -37,7 +37,7 @@ ScanDriver::ScanDriver(const ScanSetup& setup)
   // table gives; it is filled before the first finding can be withheld.
   if (db_ != nullptr) {
     const auto& threats = db_->Threats();
-    for (size_t i = 0; i < threats.size(); ++i) threat_rank_.emplace(threats[i].get(), i);
+    for (size_t i = 0; i < threats.size(); ++i) threat_rank_.emplace(threats[i], i);
   }
 }
 

@@ -105,8 +105,8 @@ TEST_F(ThreatDatabaseTest, OneThreatPayloadFollowsTheHeuristicThreat) {
 TEST_F(ThreatDatabaseTest, ItemsAreExpandedIndexedAndResolved) {
   ASSERT_EQ(db_.LoadPayload(WritePayload(Sample())), 1) << db_.LastError();
   ASSERT_EQ(db_.Threats().size(), 3u);
-  const ThreatRecord* bad = db_.Threats()[1].get();
-  const ThreatRecord* worse = db_.Threats()[2].get();
+  const ThreatRecord* bad = db_.Threats()[1];
+  const ThreatRecord* worse = db_.Threats()[2];
   EXPECT_EQ(bad->text4, "4");
   EXPECT_EQ(worse->confirm, 1);
 
@@ -127,7 +127,7 @@ TEST_F(ThreatDatabaseTest, ItemsAreExpandedIndexedAndResolved) {
   for (size_t i = 0; i < db_.IndexB().size(); ++i)
     saw |= db_.IndexB().EntryAt(i).path == "C:\\WINDOWS\\SYSTEM32\\EVIL.DLL";
   EXPECT_TRUE(saw);
-  EXPECT_EQ(ByPath(db_.IndexB(), kHeuristicKey), db_.Threats()[0].get());
+  EXPECT_EQ(ByPath(db_.IndexB(), kHeuristicKey), db_.Threats()[0]);
 }
 
 TEST_F(ThreatDatabaseTest, TrailingBytesAreIgnoredAndProgressStopsShort) {

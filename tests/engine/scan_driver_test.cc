@@ -43,7 +43,7 @@ class ScanDriverTest : public ::testing::Test {
 
   const ThreatRecord* ThreatNamed(const std::string& name) {
     for (const auto& t : db_.Threats()) {
-      if (t->name == name) return t.get();
+      if (t->name == name) return t;
     }
     return nullptr;
   }
@@ -254,7 +254,7 @@ TEST_F(ScanDriverTest, ConfirmingExtensionsAndKinds) {
     DbBuilder b;
     int t = b.Threat("T", 1);
     ASSERT_TRUE(b.Load(&db));
-    const ThreatRecord* threat = db.Threats()[t + 1].get();
+    const ThreatRecord* threat = db.Threats()[t + 1];
     FoundList found;
     ScanOptions options;
     ScanSetup setup;

@@ -11,7 +11,7 @@ TEST(HeuristicTest, Names) {
   FolderMap folders;
   CThreatDatabase db(&folders);
   ASSERT_EQ(db.LoadPayload(std::string(44, '\0')), 1);
-  const ThreatRecord* trojan = db.Threats()[0].get();
+  const ThreatRecord* trojan = db.Threats()[0];
   struct {
     const char* path;
     bool flagged;

@@ -133,7 +133,7 @@ TEST_F(DatabaseFileWinTest, LoadsVizuzDatFromTheProgramFolder) {
   const ThreatRecord* threat = nullptr;
   db.IndexB().FindByPath(expanded, "", &found, &threat);
   EXPECT_EQ(found, 1);
-  EXPECT_EQ(threat, db.Threats()[1].get());
+  EXPECT_EQ(threat, db.Threats()[1]);
 
   // Another process may hold the file open for writing meanwhile.
   HANDLE h = CreateFileA(file_.c_str(), GENERIC_READ | GENERIC_WRITE,
