@@ -130,33 +130,104 @@ struct CItemIndex::Plan {
   static constexpr int kBatch = 32;
   static constexpr size_t kStaging = 16384;  // bytes of records of one batch
 
-  // Where the next record of a bucket goes and where the bucket ends: one
-  // read of memory per record placed.
-  struct Span {
-    uint32_t next;
-    uint32_t end;
+  // Places records into the block from one end of every bucket: from the
+  // front in insertion order, or from the back in reverse insertion order.
+  // The two may work at once on different threads; they meet when every
+  // planned record is placed.
+  struct Placer {
+    // The next free place of a bucket and the far end it must not pass:
+    // one read of memory per record placed.
+    struct Span {
+      uint32_t cursor;
+      uint32_t limit;
+    };
+    bool from_back = false;
+    std::vector<Span> spans;  // filled when placing begins
+    size_t placed = 0;
+    // The batch: records written one after the other into the staging block
+    // (in the cache, so that the path can be written there byte by byte).
+    int batch_count = 0;
+    size_t staged = 0;
+    size_t staging_size = 0;
+    std::unique_ptr<char[]> staging;
+
+    void Begin(const std::vector<Bucket>& buckets, bool back) {
+      from_back = back;
+      const size_t nb = buckets.size() - 1;
+      spans.resize(nb);
+      for (size_t k = 0; k < nb; ++k)
+        spans[k] = back ? Span{buckets[k + 1].start, buckets[k].start}
+                        : Span{buckets[k].start, buckets[k + 1].start};
+      staging.reset(new char[kStaging]);
+      staging_size = kStaging;
+    }
+    // Where a record of size bytes goes in its bucket.
+    char* PlaceFor(char* store, int shift, const char* r, size_t size) {
+      Span& span = spans[Record::Hash(r) >> shift];
+      const uint32_t words = static_cast<uint32_t>(size / 4);
+      // A record that was not planned must not leave its bucket.
+      if (words > (from_back ? span.cursor - span.limit : span.limit - span.cursor))
+        throw std::logic_error("an item was placed that was not planned");
+      if (from_back) span.cursor -= words;
+      char* to = store + size_t{span.cursor} * 4;
+      if (!from_back) span.cursor += words;
+      return to;
+    }
+    // Stages a record and returns where its path goes.
+    char* Stage(char* store, int shift, uint32_t name_hash, size_t path_size,
+                std::string_view checksum, const ThreatRecord* threat) {
+      const size_t size = Record::SizeFor(path_size, checksum.size());
+      ++placed;
+      if (staged + size > staging_size || batch_count == kBatch) {
+        Flush(store, shift);
+        if (size > staging_size) {  // a record larger than any before
+          staging.reset(new char[size]);
+          staging_size = size;
+        }
+      }
+      char* r = staging.get() + staged;
+      Record::WriteAllButPath(r, size, name_hash, path_size, checksum, threat);
+      staged += size;
+      ++batch_count;
+      return r + Record::kHeader;
+    }
+    // The batch's records to their places in three sweeps, so that the reads
+    // of the spans, and then of the places, are all asked for before any is
+    // waited on.
+    void Flush(char* store, int shift) {
+      const char* base = staging.get();
+      const char* at[kBatch];
+      char* to[kBatch];
+      int n = 0;
+      for (size_t i = 0; i < staged; i += Record::Size(base + i)) {
+        at[n] = base + i;
+        Prefetch(&spans[Record::Hash(base + i) >> shift]);
+        ++n;
+      }
+      for (int i = 0; i < n; ++i) {
+        to[i] = PlaceFor(store, shift, at[i], Record::Size(at[i]));
+        Prefetch(to[i]);
+      }
+      for (int i = 0; i < n; ++i) CopyWords(to[i], at[i], Record::Size(at[i]));
+      staged = 0;
+      batch_count = 0;
+    }
   };
 
   int shift = 32;
   // The filters, and the starts: while planning, each bucket's words are
   // counted in the start of the bucket after it.
   std::vector<Bucket> buckets;
-  std::vector<Span> spans;  // while placing
-  size_t items = 0;             // planned
-  size_t placed = 0;
+  size_t items = 0;  // planned
   uint64_t total_words = 0;
   bool placing = false;
   std::unique_ptr<char[]> store;
+  Placer front, back;
 
-  // The batch: planned hashes and sizes, or placed records written one after
-  // the other into the staging block (in the cache, so that the path can be
-  // written there byte by byte).
+  // The first pass's batch of hashes and sizes.
   uint32_t batch_hash[kBatch];
   uint32_t batch_words[kBatch];
   int batch_count = 0;
-  size_t staged = 0;  // bytes used in staging
-  size_t staging_size = 0;
-  std::unique_ptr<char[]> staging;
 
   void FlushPlanned() {
     for (int i = 0; i < batch_count; ++i) {
@@ -165,37 +236,6 @@ struct CItemIndex::Plan {
       buckets[k].filter |= FilterBits(batch_hash[i]);
     }
     batch_count = 0;
-  }
-  // Where a record of size bytes goes: the next place of its bucket.
-  char* PlaceFor(const char* r, size_t size) {
-    Span& span = spans[Record::Hash(r) >> shift];
-    // A record that was not planned must not run into the next bucket.
-    if (size / 4 > span.end - span.next)
-      throw std::logic_error("an item was placed that was not planned");
-    char* to = store.get() + size_t{span.next} * 4;
-    span.next += static_cast<uint32_t>(size / 4);
-    return to;
-  }
-  void Put(const char* r, size_t size) { CopyWords(PlaceFor(r, size), r, size); }
-  // The batch's records to their places in three sweeps, so that the reads of
-  // the spans, and then of the places, are all asked for before any is waited
-  // on.
-  void FlushPlaced() {
-    const char* base = staging.get();
-    const char* at[kBatch];
-    char* to[kBatch];
-    int n = 0;
-    for (size_t i = 0; i < staged; i += Record::Size(base + i)) {
-      at[n] = base + i;
-      Prefetch(&spans[Record::Hash(base + i) >> shift]);
-      ++n;
-    }
-    for (int i = 0; i < n; ++i) {
-      to[i] = PlaceFor(at[i], Record::Size(at[i]));
-      Prefetch(to[i]);
-    }
-    for (int i = 0; i < n; ++i) CopyWords(to[i], at[i], Record::Size(at[i]));
-    staged = 0;
   }
 };
 
@@ -281,50 +321,48 @@ void CItemIndex::BeginPlacing() {
     plan.buckets[(h >> plan.shift) + 1].start += static_cast<uint32_t>(Record::Size(old + at) / 4);
     plan.buckets[h >> plan.shift].filter |= FilterBits(h);
   }
-  plan.spans.resize(nb);
-  for (size_t k = 0; k < nb; ++k) {
-    plan.buckets[k + 1].start += plan.buckets[k].start;
-    plan.spans[k] = Plan::Span{plan.buckets[k].start, plan.buckets[k + 1].start};
-  }
+  for (size_t k = 0; k < nb; ++k) plan.buckets[k + 1].start += plan.buckets[k].start;
   const size_t bytes = size_t{plan.buckets[nb].start} * 4;
   plan.store.reset(new char[bytes > 0 ? bytes : 1]);
-  for (size_t at = 0; at < store_bytes_; at += Record::Size(old + at))
-    plan.Put(old + at, Record::Size(old + at));
-  plan.staging.reset(new char[Plan::kStaging]);
-  plan.staging_size = Plan::kStaging;
+  plan.front.Begin(plan.buckets, false);
+  for (size_t at = 0; at < store_bytes_; at += Record::Size(old + at)) {
+    const size_t size = Record::Size(old + at);
+    CopyWords(plan.front.PlaceFor(plan.store.get(), plan.shift, old + at, size), old + at, size);
+  }
   plan.placing = true;
 }
 
 char* CItemIndex::PlaceItem(uint32_t name_hash, size_t path_size, std::string_view checksum,
                             const ThreatRecord* threat) {
   if (!plan_ || !plan_->placing) throw std::logic_error("an item was placed outside a plan");
-  Plan& plan = *plan_;
   if (path_size > (UINT32_MAX >> 2) || checksum.size() > (UINT32_MAX >> 2))
     throw std::length_error("item too large for the index");
-  const size_t size = Record::SizeFor(path_size, checksum.size());
-  ++plan.placed;
-  if (plan.staged + size > plan.staging_size || plan.batch_count == Plan::kBatch) {
-    plan.FlushPlaced();
-    plan.batch_count = 0;
-    if (size > plan.staging_size) {  // a record larger than any before
-      plan.staging.reset(new char[size]);
-      plan.staging_size = size;
-    }
-  }
-  char* r = plan.staging.get() + plan.staged;
-  Record::WriteAllButPath(r, size, name_hash, path_size, checksum, threat);
-  plan.staged += size;
-  ++plan.batch_count;
-  return r + Record::kHeader;
+  return plan_->front.Stage(plan_->store.get(), plan_->shift, name_hash, path_size, checksum,
+                            threat);
+}
+
+char* CItemIndex::PlaceItemFromBack(uint32_t name_hash, size_t path_size,
+                                    std::string_view checksum, const ThreatRecord* threat) {
+  if (!plan_ || !plan_->placing) throw std::logic_error("an item was placed outside a plan");
+  if (path_size > (UINT32_MAX >> 2) || checksum.size() > (UINT32_MAX >> 2))
+    throw std::length_error("item too large for the index");
+  Plan::Placer& back = plan_->back;
+  if (!back.from_back) back.Begin(plan_->buckets, true);
+  return back.Stage(plan_->store.get(), plan_->shift, name_hash, path_size, checksum, threat);
 }
 
 void CItemIndex::EndPlacing() {
   std::unique_ptr<Plan> plan = std::move(plan_);
-  if (!plan) throw std::logic_error("placing ended outside a plan");
-  if (plan->placing) plan->FlushPlaced();
+  if (!plan || !plan->placing) throw std::logic_error("placing ended outside a plan");
+  plan->front.Flush(plan->store.get(), plan->shift);
+  if (plan->back.from_back) plan->back.Flush(plan->store.get(), plan->shift);
+  // Every bucket full: the front of each reached its end, or the back.
   const size_t nb = plan->buckets.size() - 1;
-  bool complete = plan->placing && plan->placed == plan->items;
-  for (size_t k = 0; complete && k < nb; ++k) complete = plan->spans[k].next == plan->spans[k].end;
+  bool complete = plan->front.placed + plan->back.placed == plan->items;
+  for (size_t k = 0; complete && k < nb; ++k) {
+    const uint32_t meet = plan->back.from_back ? plan->back.spans[k].cursor : plan->buckets[k + 1].start;
+    complete = plan->front.spans[k].cursor == meet;
+  }
   if (!complete) throw std::logic_error("the items placed were not the items planned");
   store_ = std::move(plan->store);
   store_bytes_ = size_t{plan->buckets[nb].start} * 4;

@@ -73,6 +73,11 @@ class CItemIndex {
   // path are to be written, before the next call.
   char* PlaceItem(uint32_t name_hash, size_t path_size, std::string_view checksum,
                   const ThreatRecord* threat);
+  // The same from the other end, for a second thread that takes the items
+  // from the last one backwards: each item placed goes before the ones this
+  // way placed so far. The two threads meet once every item is placed.
+  char* PlaceItemFromBack(uint32_t name_hash, size_t path_size, std::string_view checksum,
+                          const ThreatRecord* threat);
   // After pass 2: the placed items become entries. Throws std::logic_error,
   // the entries left as they were, when pass 2 placed other items than pass 1
   // planned.

@@ -61,8 +61,18 @@ class Parser {
     if (!U32(&count, "the item count")) return false;
     if (!CountFits(count, kMinItemSize, "item count")) return false;
     if (visitor_ && !visitor_->OnItemCount(s, count)) return Stopped();
-    for (uint32_t i = 0; i < count; ++i) {
+    if (!Items(0, count)) return false;
+    if (visitor_ && !visitor_->OnSectionEnd(s, pos_)) return Stopped();
+    section_ = -1;
+    return true;
+  }
+
+  // Items first to first + count of the section, from the position.
+  bool Items(uint32_t first, uint32_t count) {
+    const PayloadSection s = static_cast<PayloadSection>(section_);
+    for (uint32_t i = first; i - first < count; ++i) {
       PayloadItemView item;
+      item.offset = pos_;
       if (!U32(&item.name_hash, "the name hash", "item", i) ||
           !U32(&item.record_number, "the record number", "item", i) ||
           !Text(&item.checksum, "the checksum", "item", i) ||
@@ -70,10 +80,10 @@ class Parser {
         return false;
       if (visitor_ && !visitor_->OnItem(s, item)) return Stopped();
     }
-    if (visitor_ && !visitor_->OnSectionEnd(s, pos_)) return Stopped();
-    section_ = -1;
     return true;
   }
+
+  void EnterSection(PayloadSection s) { section_ = s; }
 
   size_t Position() const { return pos_; }
   size_t TextsCut() const { return texts_cut_; }
@@ -250,6 +260,24 @@ bool ParsePayloadSection(std::string_view payload, PayloadSection section, size_
   Parser parser(payload, at, visitor, error ? error : &ignored);
   if (cuts && cuts->known_none) parser.TakeTextsWhole();
   const bool ok = parser.Section(section);
+  if (cuts) cuts->count = parser.TextsCut();
+  if (!ok) return false;
+  *end = parser.Position();
+  return true;
+}
+
+bool ParsePayloadItems(std::string_view payload, PayloadSection section, size_t at,
+                       uint32_t first, uint32_t count, PayloadVisitor* visitor, size_t* end,
+                       std::string* error, TextCuts* cuts) {
+  std::string ignored;
+  Parser parser(payload, at, visitor, error ? error : &ignored);
+  if (cuts && cuts->known_none) parser.TakeTextsWhole();
+  if (at > payload.size()) {
+    *(error ? error : &ignored) = "a run of items was looked for beyond the payload";
+    return false;
+  }
+  parser.EnterSection(section);
+  const bool ok = parser.Items(first, count);
   if (cuts) cuts->count = parser.TextsCut();
   if (!ok) return false;
   *end = parser.Position();

@@ -27,6 +27,7 @@ struct PayloadThreatView {
 };
 
 struct PayloadItemView {
+  size_t offset = 0;       // where the item starts in the payload
   uint32_t name_hash = 0;  // as stored
   uint32_t record_number = 0;
   std::string_view checksum;
@@ -79,6 +80,12 @@ bool ParsePayloadThreats(std::string_view payload, PayloadVisitor* visitor, size
 bool ParsePayloadSection(std::string_view payload, PayloadSection section, size_t at,
                          PayloadVisitor* visitor, size_t* end, std::string* error,
                          TextCuts* cuts = nullptr);
+// A run of count items of a section, the first of them (number first in the
+// section) at offset at, as an earlier parse of the section found them; the
+// visitor sees OnItem only. For reading one section's items in pieces.
+bool ParsePayloadItems(std::string_view payload, PayloadSection section, size_t at,
+                       uint32_t first, uint32_t count, PayloadVisitor* visitor, size_t* end,
+                       std::string* error, TextCuts* cuts = nullptr);
 
 // The whole payload as plain data, for tools and tests.
 struct PayloadChecksumEntry {

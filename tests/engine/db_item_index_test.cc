@@ -213,6 +213,46 @@ TEST_F(ItemIndexTest, EntriesOfEqualHashKeepInsertionOrder) {
   }
 }
 
+TEST_F(ItemIndexTest, PlacingFromBothEndsGivesTheSameEntries) {
+  // The front takes items 0 to split-1 in order, the back the rest from the
+  // last backwards: the entries come out as a fill from the front alone.
+  const ThreatRecord* threats[] = {&a_, &b_, &c_};
+  std::vector<Item> items;
+  for (int i = 0; i < 2000; ++i) {
+    std::string name = "N" + std::to_string(i % 300);
+    items.push_back({Crc32(name), threats[i % 3], i % 7 == 0 ? "sum" + std::to_string(i) : "",
+                     name + "#" + std::to_string(i)});
+  }
+  CItemIndex expected;
+  expected.AddItem("FIRST.EXE", "", &a_);
+  Fill(&expected, items);
+  for (size_t split : {size_t{0}, size_t{1}, size_t{1000}, size_t{1999}, size_t{2000}}) {
+    CItemIndex index;
+    index.AddItem("FIRST.EXE", "", &a_);  // an entry from before stays ahead
+    index.BeginPlan(items.size());
+    for (const Item& i : items) index.PlanItem(i.hash, i.path.size(), i.checksum.size());
+    index.BeginPlacing();
+    for (size_t k = items.size(); k-- > split;) {
+      char* to = index.PlaceItemFromBack(items[k].hash, items[k].path.size(), items[k].checksum,
+                                         items[k].threat);
+      std::copy(items[k].path.begin(), items[k].path.end(), to);
+    }
+    for (size_t k = 0; k < split; ++k) {
+      char* to = index.PlaceItem(items[k].hash, items[k].path.size(), items[k].checksum,
+                                 items[k].threat);
+      std::copy(items[k].path.begin(), items[k].path.end(), to);
+    }
+    index.EndPlacing();
+    ASSERT_EQ(index.size(), expected.size()) << split;
+    for (size_t i = 0; i < index.size(); ++i) {
+      ItemEntry e = index.EntryAt(i), x = expected.EntryAt(i);
+      ASSERT_EQ(e.path, x.path) << split << " " << i;
+      ASSERT_EQ(e.checksum, x.checksum) << split << " " << i;
+      ASSERT_EQ(e.threat, x.threat) << split << " " << i;
+    }
+  }
+}
+
 TEST_F(ItemIndexTest, LaterFillingKeepsInsertionOrderAndLookupsSeeTheEntriesBefore) {
   // A first batch is placed; while a second is planned and placed, lookups
   // see the first batch alone; afterwards the first batch's entries first.
@@ -254,24 +294,28 @@ TEST_F(ItemIndexTest, PlacingOtherItemsThanPlannedIsRefusedAndChangesNothing) {
       {"one fewer", {{Crc32("P.EXE"), &b_, "", "P.EXE"}}},
       {"a longer path", {{Crc32("P.EXE"), &b_, "", "P.EXE"}, {Crc32("Q.EXE"), &b_, "", "QQQQQQQ.EXE"}}},
   };
+  const bool from_back[] = {false, true};
   for (const auto& c : cases) {
-    index_.BeginPlan(2);
-    index_.PlanItem(Crc32("P.EXE"), 5, 0);
-    index_.PlanItem(Crc32("Q.EXE"), 5, 0);
-    index_.BeginPlacing();
-    EXPECT_THROW(
-        {
-          for (const Item& i : c.placed) {
-            char* to = index_.PlaceItem(i.hash, i.path.size(), i.checksum, i.threat);
-            std::copy(i.path.begin(), i.path.end(), to);
-          }
-          index_.EndPlacing();
-        },
-        std::logic_error)
-        << c.what;
-    EXPECT_EQ(index_.size(), 1u) << c.what;
-    EXPECT_EQ(ByPath(index_, "c:\\keep.exe").threat, &a_) << c.what;
-    EXPECT_EQ(ByPath(index_, "c:\\p.exe").found, 0) << c.what;
+    for (bool back : from_back) {
+      index_.BeginPlan(2);
+      index_.PlanItem(Crc32("P.EXE"), 5, 0);
+      index_.PlanItem(Crc32("Q.EXE"), 5, 0);
+      index_.BeginPlacing();
+      EXPECT_THROW(
+          {
+            for (const Item& i : c.placed) {
+              char* to = back ? index_.PlaceItemFromBack(i.hash, i.path.size(), i.checksum, i.threat)
+                              : index_.PlaceItem(i.hash, i.path.size(), i.checksum, i.threat);
+              std::copy(i.path.begin(), i.path.end(), to);
+            }
+            index_.EndPlacing();
+          },
+          std::logic_error)
+          << c.what << " " << back;
+      EXPECT_EQ(index_.size(), 1u) << c.what;
+      EXPECT_EQ(ByPath(index_, "c:\\keep.exe").threat, &a_) << c.what;
+      EXPECT_EQ(ByPath(index_, "c:\\p.exe").found, 0) << c.what;
+    }
   }
 }
 
