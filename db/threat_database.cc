@@ -1,5 +1,7 @@
 #include "db/threat_database.h"
 
+#include <algorithm>
+#include <deque>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -74,73 +76,93 @@ class CThreatDatabase::ThreatLoader : public PayloadVisitor {
 };
 
 // Fills one index from its section in two passes over it: the first checks
-// every record number and sizes the index's buckets, the second, once the
-// threats are read, enters the checksum entries and writes each item, its
-// path expanded on the way, straight to its place.
+// every record number, sizes the index's buckets and notes where every run
+// of kChunk items starts; the second, once the threats are made, writes each
+// item, its path expanded on the way, straight to its place. The second pass
+// goes run by run, from the front by one thread and, when another is free,
+// from the back by that one as well.
 class CThreatDatabase::SectionLoader : public PayloadVisitor {
  public:
-  // threat_count: the file's threat count, against which record numbers are
-  // checked.
-  SectionLoader(CThreatDatabase* db, PayloadSection section, uint32_t threat_count)
-      : db_(db), section_(section), index_(&db->Index(section)), count_(threat_count) {}
+  static constexpr uint32_t kChunk = 4096;
+  class Placer;
 
-  // The first pass, from offset at; *end receives the offset past the section.
+  // threat_count: the file's threat count, against which record numbers are
+  // checked. threats_made: whether the record index is complete already (if
+  // not, the checksum entries wait for SetChecksums).
+  SectionLoader(CThreatDatabase* db, PayloadSection section, uint32_t threat_count,
+                bool threats_made)
+      : db_(db),
+        section_(section),
+        index_(&db->Index(section)),
+        count_(threat_count),
+        threats_made_(threats_made) {}
+
+  // The first pass, from offset at; *end receives the offset past the
+  // section. Then the index is ready for the second.
   bool Plan(std::string_view payload, size_t at, size_t* end, std::string* error) {
-    placing_ = false;
-    return ParsePayloadSection(payload, section_, at, this, end, error, &cuts_);
+    if (!ParsePayloadSection(payload, section_, at, this, end, error, &cuts_)) return false;
+    index_->BeginPlacing();
+    cuts_.known_none = cuts_.count == 0;  // the second pass need not look into texts
+    back_ = chunks_.size();
+    return true;
   }
-  // The second pass over the same bytes; the record index must be complete.
-  bool Place(std::string_view payload, size_t at, std::string* error) {
-    placing_ = true;
-    size_t end;
-    cuts_.known_none = cuts_.count == 0;
-    return ParsePayloadSection(payload, section_, at, this, &end, error, &cuts_);
+
+  // Enters the checksum entries set aside, now that the record index is
+  // complete (the payload they point into must still be there).
+  void SetChecksums() {
+    index_->ReserveChecksums(waiting_.size());
+    for (const auto& entry : waiting_)
+      index_->SetChecksum(entry.first, db_->record_index_[entry.second]);
+    std::vector<std::pair<std::string_view, uint32_t>>().swap(waiting_);
   }
+
+  // The next run from the front or from the back, until the two meet; false
+  // when none is left.
+  bool TakeChunk(bool from_back, size_t* chunk) {
+    std::lock_guard<std::mutex> lock(chunks_taken_);
+    if (front_ == back_) return false;
+    *chunk = from_back ? --back_ : front_++;
+    return true;
+  }
+
+  // The second pass over every run, from the front, on this thread.
+  bool PlaceAll(std::string_view payload, std::string* error);
+
+  // After the second pass: the index takes the placed items.
+  void Finish() { index_->EndPlacing(); }
 
   bool OnChecksumCount(PayloadSection, uint32_t count) override {
-    if (placing_) index_->ReserveChecksums(count);
+    if (threats_made_)
+      index_->ReserveChecksums(count);
+    else
+      waiting_.reserve(count);  // the reader has checked the count against the bytes
     return true;
   }
 
   bool OnChecksumEntry(PayloadSection, std::string_view key, uint32_t record) override {
-    if (placing_)
+    if (!Known(record, "a checksum entry")) return false;
+    if (threats_made_)
       index_->SetChecksum(key, db_->record_index_[record]);
-    else if (!Known(record, "a checksum entry"))
-      return false;
+    else
+      waiting_.push_back({key, record});
     return true;
   }
 
   bool OnItemCount(PayloadSection, uint32_t count) override {
-    if (placing_) {
-      index_->BeginPlacing();
-      next_shape_ = 0;
-    } else {
-      index_->BeginPlan(count);
-      shapes_.clear();
-      shapes_.reserve(count);  // the reader has checked the count against the bytes
-    }
+    index_->BeginPlan(count);
+    items_ = count;
+    shapes_.reserve(count);  // the reader has checked the count against the bytes
+    chunks_.reserve(count / kChunk + 1);
     return true;
   }
 
   bool OnItem(PayloadSection, const PayloadItemView& item) override {
-    const PathVariableTable& vars = db_->path_variables_;
-    if (placing_) {
-      const PathVariableTable::Expansion path =
-          vars.ExpansionOfShape(item.path, shapes_.at(next_shape_++), &scratch_);
-      char* to = index_->PlaceItem(item.name_hash, path.size(), item.checksum,
-                                   db_->record_index_[item.record_number]);
-      PathVariableTable::WriteExpansion(path, to);
-    } else {
-      if (!Known(item.record_number, "an item")) return false;
-      const PathVariableTable::Expansion path = vars.PlanExpansion(item.path, &scratch_);
-      shapes_.push_back(path.shape);
-      index_->PlanItem(item.name_hash, path.size(), item.checksum.size());
-    }
-    return true;
-  }
-
-  bool OnSectionEnd(PayloadSection, size_t) override {
-    if (placing_) index_->EndPlacing();
+    if (!Known(item.record_number, "an item")) return false;
+    if (shapes_.size() % kChunk == 0) chunks_.push_back(item.offset);
+    const PathVariableTable::Expansion path =
+        db_->path_variables_.PlanExpansion(item.path, &scratch_);
+    shapes_.push_back(path.shape);
+    index_->PlanItem(item.name_hash, path.size(), item.checksum.size());
     return true;
   }
 
@@ -161,13 +183,87 @@ class CThreatDatabase::SectionLoader : public PayloadVisitor {
   PayloadSection section_;
   CItemIndex* index_;
   uint32_t count_;
-  bool placing_ = false;
+  bool threats_made_;
+  uint32_t items_ = 0;
   TextCuts cuts_;  // what the first pass found
-  std::vector<uint8_t> shapes_;  // of every item's expansion, by the first pass
-  size_t next_shape_ = 0;
+  std::vector<uint8_t> shapes_;   // of every item's expansion, by the first pass
+  std::vector<size_t> chunks_;    // where every run of kChunk items starts
+  std::mutex chunks_taken_;
+  size_t front_ = 0, back_ = 0;   // the runs not taken yet: [front_, back_)
+  std::vector<std::pair<std::string_view, uint32_t>> waiting_;
   std::string scratch_;  // for the rare path that needs the general expansion
   std::string reason_;
 };
+
+// Writes the items of a run to their places: from the front as they come,
+// or, from the back, all of the run read first and then placed last to
+// first. One per thread.
+class CThreatDatabase::SectionLoader::Placer : public PayloadVisitor {
+ public:
+  Placer(SectionLoader* loader, bool from_back) : loader_(loader), from_back_(from_back) {}
+
+  bool PlaceChunk(std::string_view payload, size_t chunk, std::string* error) {
+    const uint32_t first = static_cast<uint32_t>(chunk) * kChunk;
+    const uint32_t count = std::min(kChunk, loader_->items_ - first);
+    next_ = first;
+    size_t end;
+    TextCuts cuts = loader_->cuts_;
+    if (!ParsePayloadItems(payload, loader_->section_, loader_->chunks_[chunk], first, count,
+                           this, &end, error, &cuts))
+      return false;
+    for (size_t i = held_.size(); i-- > 0;) Place(held_[i]);
+    held_.clear();
+    general_.clear();
+    return true;
+  }
+
+  bool OnItem(PayloadSection, const PayloadItemView& item) override {
+    const CThreatDatabase* db = loader_->db_;
+    Held h{item.name_hash,
+           db->path_variables_.ExpansionOfShape(item.path, loader_->shapes_.at(next_++), &scratch_),
+           item.checksum, db->record_index_[item.record_number]};
+    if (h.path.shape == PathVariableTable::Expansion::kGeneral && from_back_) {
+      // The general case lives in scratch_: keep a copy of its own.
+      general_.push_back(std::string(h.path.head));
+      h.path.head = general_.back();
+    }
+    if (from_back_)
+      held_.push_back(h);
+    else
+      Place(h);
+    return true;
+  }
+
+ private:
+  struct Held {
+    uint32_t hash;
+    PathVariableTable::Expansion path;
+    std::string_view checksum;
+    const ThreatRecord* threat;
+  };
+
+  void Place(const Held& h) {
+    CItemIndex* index = loader_->index_;
+    char* to = from_back_ ? index->PlaceItemFromBack(h.hash, h.path.size(), h.checksum, h.threat)
+                          : index->PlaceItem(h.hash, h.path.size(), h.checksum, h.threat);
+    PathVariableTable::WriteExpansion(h.path, to);
+  }
+
+  SectionLoader* loader_;
+  bool from_back_;
+  uint32_t next_ = 0;
+  std::vector<Held> held_;          // a run read from the back, to be placed
+  std::deque<std::string> general_;  // their general-case expansions
+  std::string scratch_;
+};
+
+bool CThreatDatabase::SectionLoader::PlaceAll(std::string_view payload, std::string* error) {
+  Placer placer(this, false);
+  size_t chunk;
+  while (TakeChunk(false, &chunk))
+    if (!placer.PlaceChunk(payload, chunk, error)) return false;
+  return true;
+}
 
 CThreatDatabase::CThreatDatabase(FolderSource* source) {
   if (source) {
@@ -306,10 +402,11 @@ class Signal {
 
 }  // namespace
 
-// Index B holds most of the items. A helper thread reads it while this
-// thread reads the threats and the other four sections. The helper finds
-// section B by skipping what comes before it (lengths only) and plans B while
-// the threats are read; it places B's items once they are.
+// Index B holds most of the items. A helper thread plans it while this
+// thread makes the threats, then places it from the front while this thread
+// reads the other four sections and fills in the threats' texts; then this
+// thread places B from the back until the two meet. The helper finds section
+// B by skipping what comes before it (lengths only).
 bool CThreatDatabase::LoadParts(std::string_view payload, std::string* error) {
   uint32_t threat_count = 0;
   if (payload.size() >= 4) {
@@ -318,48 +415,59 @@ bool CThreatDatabase::LoadParts(std::string_view payload, std::string* error) {
                    uint32_t{p[3]} << 24;
   }
 
-  Signal threats_read;
+  SectionLoader b_loader(this, kSectionB, threat_count, false);
+  Signal threats_made, b_planned;
   bool helper_ok = false;
   std::string helper_error;
   JoiningThread helper([&] {
+    Signal::SayNoOnExit no_plan(&b_planned);
     try {
       size_t at = 0, end;
       if (!ParsePayloadThreats(payload, nullptr, &at, &helper_error)) return;
       for (PayloadSection s : {kSectionD, kSectionC})
         if (!ParsePayloadSection(payload, s, at, nullptr, &at, &helper_error)) return;
-      SectionLoader loader(this, kSectionB, threat_count);
-      if (!loader.Plan(payload, at, &end, &helper_error)) return;
-      if (!threats_read.Wait()) return;
-      helper_ok = loader.Place(payload, at, &helper_error);
+      if (!b_loader.Plan(payload, at, &end, &helper_error)) return;
+      if (!threats_made.Wait()) return;
+      b_loader.SetChecksums();
+      b_planned.Say(true);
+      helper_ok = b_loader.PlaceAll(payload, &helper_error);
     } catch (const std::exception& e) {
       helper_error = std::string("loading the database failed: ") + e.what();
     }
   });
   // Declared after the helper: on an early return it lets the helper go
   // before the helper is joined.
-  Signal::SayNoOnExit no_threats(&threats_read);
+  Signal::SayNoOnExit no_threats(&threats_made);
 
   size_t at = 0;
   ThreatLoader threats(this);
   if (!threats.MakeThreats(payload, &at, error)) return false;
-  threats_read.Say(true);
+  threats_made.Say(true);
   for (PayloadSection s : {kSectionD, kSectionC, kSectionB, kSectionA, kSectionE}) {
     const size_t start = at;
     if (s == kSectionB) {  // the helper's: only skipped here
       if (!ParsePayloadSection(payload, s, at, nullptr, &at, error)) return false;
     } else {
-      SectionLoader loader(this, s, threat_count);
-      if (!loader.Plan(payload, start, &at, error) || !loader.Place(payload, start, error))
+      SectionLoader loader(this, s, threat_count, true);
+      if (!loader.Plan(payload, start, &at, error) || !loader.PlaceAll(payload, error))
         return false;
+      loader.Finish();
     }
     if (progress_) progress_->SetPos(static_cast<uint32_t>(at));
   }
   if (!threats.FillTexts(payload, error)) return false;
+  if (b_planned.Wait()) {
+    SectionLoader::Placer placer(&b_loader, true);
+    size_t chunk;
+    while (b_loader.TakeChunk(true, &chunk))
+      if (!placer.PlaceChunk(payload, chunk, error)) return false;
+  }
   helper.Join();
   if (!helper_ok) {
     *error = helper_error;
     return false;
   }
+  b_loader.Finish();
   return true;
 }
 

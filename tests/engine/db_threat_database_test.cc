@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "base/crc32.h"
 #include "base/env.h"
 #include "db/codec_keys.h"
@@ -128,6 +133,45 @@ TEST_F(ThreatDatabaseTest, ItemsAreExpandedIndexedAndResolved) {
     saw |= db_.IndexB().EntryAt(i).path == "C:\\WINDOWS\\SYSTEM32\\EVIL.DLL";
   EXPECT_TRUE(saw);
   EXPECT_EQ(ByPath(db_.IndexB(), kHeuristicKey), db_.Threats()[0]);
+}
+
+TEST_F(ThreatDatabaseTest, ALargeIndexBHoldsEveryItemInFileOrder) {
+  // Enough items in B for the two threads to place it from both ends, with
+  // every kind of path expansion among them and texts cut at a zero byte.
+  Payload p = Sample();
+  std::vector<std::string> expected;  // B's paths as they must come out
+  const char* forms[] = {"%%WinDir%%\\f%d.dll", "f%d.exe", "%%AppData%%\\a\\f%d.exe",
+                         "x%%WinDir%%\\f%d.sys", "%%Zebra%%\\f%d.ocx"};
+  const char* expanded[] = {"C:\\WINDOWS\\F%d.DLL", "F%d.EXE",
+                            "C:\\DOCUMENTS AND SETTINGS\\U\\APPLICATION DATA\\A\\F%d.EXE",
+                            "X%%WINDIR%%\\F%d.SYS", "%%ZEBRA%%\\F%d.OCX"};
+  auto& b = p.sections[kSectionB];
+  b.items.clear();
+  for (int i = 0; i < 30000; ++i) {
+    char path[64], upper[96];
+    snprintf(path, sizeof path, forms[i % 5], i % 997);
+    snprintf(upper, sizeof upper, expanded[i % 5], i % 997);
+    std::string stored = path;
+    if (i % 101 == 0) stored += std::string("\0ignored", 8);
+    b.items.push_back({HashOf(upper), static_cast<uint32_t>(i % 2), i % 13 ? "" : "sum", stored});
+    expected.push_back(std::string(upper) + "|" + (i % 13 ? "" : "sum") + "|" +
+                       (i % 2 ? "Worse" : "Bad"));
+  }
+  ASSERT_EQ(db_.LoadPayload(WritePayload(p)), 1) << db_.LastError();
+  const CItemIndex& index = db_.IndexB();
+  ASSERT_EQ(index.size(), b.items.size() + 1);  // and the heuristic key
+  // Entries of one hash keep the file's order: walk the index and compare
+  // each hash's sequence with the file's.
+  std::map<uint32_t, std::vector<std::string>> got, want;
+  for (size_t i = 0; i < index.size(); ++i) {
+    ItemEntry e = index.EntryAt(i);
+    if (e.path == kHeuristicKey) continue;
+    got[e.nameHash].push_back(std::string(e.path) + "|" + std::string(e.checksum) + "|" +
+                              e.threat->name);
+  }
+  for (size_t i = 0; i < b.items.size(); ++i) want[b.items[i].name_hash].push_back(expected[i]);
+  EXPECT_TRUE(got == want);
+  EXPECT_EQ(ByPath(index, "c:\\windows\\f5.dll"), db_.Threats()[2]);  // item 5: "Worse"
 }
 
 TEST_F(ThreatDatabaseTest, TrailingBytesAreIgnoredAndProgressStopsShort) {
