@@ -30,10 +30,9 @@ struct ItemEntry {
 // text. A table over the buckets gives the records of one hash, and a small
 // filter beside it turns most misses away. The loader places each item
 // straight at its final position: a first pass over a section's items sizes
-// the buckets, a second writes the records. The checksum map and the entries
-// are kept apart: while loading, one thread may fill the checksum map of one
-// index while another places the entries of another; everything else is for
-// one thread at a time.
+// the buckets, a second writes the records, from the front of every bucket
+// and, on a second thread at the same time, from the back. Otherwise an index
+// is for one thread at a time (threads may fill different indexes at once).
 class CItemIndex {
  public:
   CItemIndex();
