@@ -1,6 +1,7 @@
 #include "db/threat_database.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <future>
@@ -417,6 +418,7 @@ bool CThreatDatabase::LoadParts(std::string_view payload, std::string* error) {
 
   SectionLoader b_loader(this, kSectionB, threat_count, false);
   Signal threats_made, b_planned;
+  std::atomic<size_t> b_end{0};  // where section B ends, once the helper has read it
   bool helper_ok = false;
   std::string helper_error;
   JoiningThread helper([&] {
@@ -427,6 +429,7 @@ bool CThreatDatabase::LoadParts(std::string_view payload, std::string* error) {
       for (PayloadSection s : {kSectionD, kSectionC})
         if (!ParsePayloadSection(payload, s, at, nullptr, &at, &helper_error)) return;
       if (!b_loader.Plan(payload, at, &end, &helper_error)) return;
+      b_end.store(end, std::memory_order_release);
       if (!threats_made.Wait()) return;
       b_loader.SetChecksums();
       b_planned.Say(true);
@@ -445,8 +448,15 @@ bool CThreatDatabase::LoadParts(std::string_view payload, std::string* error) {
   threats_made.Say(true);
   for (PayloadSection s : {kSectionD, kSectionC, kSectionB, kSectionA, kSectionE}) {
     const size_t start = at;
-    if (s == kSectionB) {  // the helper's: only skipped here
-      if (!ParsePayloadSection(payload, s, at, nullptr, &at, error)) return false;
+    if (s == kSectionB) {  // the helper's
+      // The texts first: by then the helper has most likely found where B
+      // ends, which spares skipping it here.
+      if (!threats.FillTexts(payload, error)) return false;
+      const size_t known_end = b_end.load(std::memory_order_acquire);
+      if (known_end != 0)
+        at = known_end;
+      else if (!ParsePayloadSection(payload, s, at, nullptr, &at, error))
+        return false;
     } else {
       SectionLoader loader(this, s, threat_count, true);
       if (!loader.Plan(payload, start, &at, error) || !loader.PlaceAll(payload, error))
@@ -455,7 +465,6 @@ bool CThreatDatabase::LoadParts(std::string_view payload, std::string* error) {
     }
     if (progress_) progress_->SetPos(static_cast<uint32_t>(at));
   }
-  if (!threats.FillTexts(payload, error)) return false;
   if (b_planned.Wait()) {
     SectionLoader::Placer placer(&b_loader, true);
     size_t chunk;
