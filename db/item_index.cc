@@ -77,6 +77,7 @@ inline void CopyWords(char* to, const char* from, size_t size) {
   }
 }
 
+// Asks for the cache line of p without waiting for it.
 inline void Prefetch(const void* p) {
 #if defined(__GNUC__)
   __builtin_prefetch(p);
@@ -389,12 +390,10 @@ void CItemIndex::ForEachOfHash(uint32_t h, Fn fn) const {
   if ((bucket->filter & need) != need) return;
   const char* r = store_.get() + size_t{bucket[0].start} * 4;
   const char* end = store_.get() + size_t{bucket[1].start} * 4;
-#if defined(__GNUC__)
   // Ask for every cache line of the bucket at once: the walk then waits on
   // memory once rather than once per line.
   const char* line = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(r) & ~uintptr_t{63});
-  for (int k = 0; k < 16 && line < end; ++k, line += 64) __builtin_prefetch(line);
-#endif
+  for (int k = 0; k < 16 && line < end; ++k, line += 64) Prefetch(line);
   for (; r < end; r += Record::Size(r))
     if (Record::Hash(r) == h && fn(r)) return;
 }
