@@ -349,7 +349,9 @@ TEST_F(ScanDriverTest, ObserverCopiesTheStatusWhileTheScanRuns) {
     driver.CopyStatus(&copy);
     EXPECT_GE(copy.totalScanned, last);
     last = copy.totalScanned;
-    if (!copy.currentItem.empty()) EXPECT_EQ(copy.currentItem.rfind(dir_.Path("o"), 0), 0u);
+    if (!copy.currentItem.empty()) {
+      EXPECT_EQ(copy.currentItem.rfind(dir_.Path("o"), 0), 0u);
+    }
   } while (copy.state != kScanFinished);
   scan.join();
   driver.CopyStatus(&copy);
