@@ -64,17 +64,18 @@ class PayloadVisitor {
 // count <= (remaining bytes) / (smallest encoding of one element).
 bool ParsePayload(std::string_view payload, PayloadVisitor* visitor, std::string* error);
 
-// The same for one part, so that parts can be read apart (and at the same
-// time): the threat count and records from the start, or one section from
-// offset at (where the part before it ended). *end receives the offset just
-// past the part. A null visitor skips the part: every count and length is
-// checked as in a full parse, but no text is looked into.
 // For a part read twice (a loader's two passes): what the first parse saw
 // spares the second one looking into every text.
 struct TextCuts {
   size_t count = 0;            // out: texts cut at a zero byte
   bool known_none = false;     // in: none is (or no text is used); texts are taken whole
 };
+
+// ParsePayload for one part, so that parts can be read apart (and at the same
+// time): the threat count and records from the start, or one section from
+// offset at (where the part before it ended). *end receives the offset just
+// past the part. A null visitor skips the part: every count and length is
+// checked as in a full parse, but no text is looked into.
 bool ParsePayloadThreats(std::string_view payload, PayloadVisitor* visitor, size_t* end,
                          std::string* error, TextCuts* cuts = nullptr);
 bool ParsePayloadSection(std::string_view payload, PayloadSection section, size_t at,
