@@ -35,6 +35,11 @@ TEST(QuellixProgram, ShowsTheFrameAndCloseEndsTheProcess) {
       {IDC_FRAME_NEXT, "&Next >>", true},
       {IDC_FRAME_CLOSE, "Close", true},
   };
+  // Next is refused until the database has loaded, which may end after the
+  // tip has been closed on a busy machine.
+  HWND next = GetDlgItem(frame, IDC_FRAME_NEXT);
+  const DWORD start = GetTickCount();
+  while (!IsWindowEnabled(next) && GetTickCount() - start < kTimeout) Sleep(50);
   for (const Expected& b : buttons) {
     HWND button = GetDlgItem(frame, b.id);
     ASSERT_NE(button, nullptr) << b.text;
