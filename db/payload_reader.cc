@@ -34,7 +34,7 @@ class Parser {
 
   bool Threats() {
     if (pos_ > size_) return Beyond();
-    uint32_t count;
+    uint32_t count = 0;
     if (!U32(&count, "the threat count")) return false;
     if (!CountFits(count, kMinThreatSize, "threat count")) return false;
     if (visitor_ && !visitor_->OnThreatCount(count)) return Stopped();
@@ -46,13 +46,13 @@ class Parser {
   bool Section(PayloadSection s) {
     if (pos_ > size_) return Beyond();
     section_ = s;
-    uint32_t count;
+    uint32_t count = 0;
     if (!U32(&count, "the checksum entry count")) return false;
     if (!CountFits(count, kMinChecksumEntrySize, "checksum entry count")) return false;
     if (visitor_ && !visitor_->OnChecksumCount(s, count)) return Stopped();
     for (uint32_t i = 0; i < count; ++i) {
       std::string_view key;
-      uint32_t record;
+      uint32_t record = 0;
       if (!Text(&key, "the key", "checksum entry", i) ||
           !U32(&record, "the record number", "checksum entry", i))
         return false;
@@ -94,7 +94,7 @@ class Parser {
   bool Threat(uint32_t number) {
     size_t start = pos_;
     PayloadThreatView t;
-    uint32_t v;
+    uint32_t v = 0;
     if (!U32(&v, "the danger level", "threat", number)) return false;
     t.level = static_cast<int32_t>(v);
     if (!U32(&v, "the confirm flag", "threat", number)) return false;
@@ -121,7 +121,7 @@ class Parser {
 
   // A text is cut at its first zero byte; the parse goes on after all L bytes.
   bool Text(std::string_view* text, const char* what, const char* of, uint32_t number) {
-    uint32_t len;
+    uint32_t len = 0;
     if (!U32(&len, what, of, number)) return false;
     if (len > size_ - pos_) return TooLong(len, what, of, number);
     const char* p = data_ + pos_;
