@@ -77,6 +77,13 @@ inline void CopyWords(char* to, const char* from, size_t size) {
   }
 }
 
+// Texts of a 32-bit process never reach these limits; a 64-bit tool is
+// refused rather than left with a truncated length.
+void CheckTextSizes(size_t path_size, size_t checksum_size) {
+  if (path_size > (UINT32_MAX >> 2) || checksum_size > (UINT32_MAX >> 2))
+    throw std::length_error("item too large for the index");
+}
+
 // Asks for the cache line of p without waiting for it.
 inline void Prefetch(const void* p) {
 #if defined(__GNUC__)
@@ -294,10 +301,7 @@ void CItemIndex::BeginPlan(size_t count) {
 void CItemIndex::PlanItem(uint32_t name_hash, size_t path_size, size_t checksum_size) {
   if (!plan_ || plan_->placing) throw std::logic_error("an item was planned outside a plan");
   Plan& plan = *plan_;
-  // Texts of a 32-bit process never reach these limits; a 64-bit tool is
-  // refused rather than left with a truncated length.
-  if (path_size > (UINT32_MAX >> 2) || checksum_size > (UINT32_MAX >> 2))
-    throw std::length_error("item too large for the index");
+  CheckTextSizes(path_size, checksum_size);
   const size_t words = Record::SizeFor(path_size, checksum_size) / 4;
   plan.total_words += words;
   if (plan.total_words + store_bytes_ / 4 >= UINT32_MAX || count_ + plan.items >= UINT32_MAX - 1)
@@ -335,21 +339,21 @@ void CItemIndex::BeginPlacing() {
 
 char* CItemIndex::PlaceItem(uint32_t name_hash, size_t path_size, std::string_view checksum,
                             const ThreatRecord* threat) {
-  if (!plan_ || !plan_->placing) throw std::logic_error("an item was placed outside a plan");
-  if (path_size > (UINT32_MAX >> 2) || checksum.size() > (UINT32_MAX >> 2))
-    throw std::length_error("item too large for the index");
-  return plan_->front.Stage(plan_->store.get(), plan_->shift, name_hash, path_size, checksum,
-                            threat);
+  return Place(false, name_hash, path_size, checksum, threat);
 }
 
 char* CItemIndex::PlaceItemFromBack(uint32_t name_hash, size_t path_size,
                                     std::string_view checksum, const ThreatRecord* threat) {
+  return Place(true, name_hash, path_size, checksum, threat);
+}
+
+char* CItemIndex::Place(bool from_back, uint32_t name_hash, size_t path_size,
+                        std::string_view checksum, const ThreatRecord* threat) {
   if (!plan_ || !plan_->placing) throw std::logic_error("an item was placed outside a plan");
-  if (path_size > (UINT32_MAX >> 2) || checksum.size() > (UINT32_MAX >> 2))
-    throw std::length_error("item too large for the index");
-  Plan::Placer& back = plan_->back;
-  if (!back.from_back) back.Begin(plan_->buckets, true);
-  return back.Stage(plan_->store.get(), plan_->shift, name_hash, path_size, checksum, threat);
+  CheckTextSizes(path_size, checksum.size());
+  Plan::Placer& placer = from_back ? plan_->back : plan_->front;
+  if (from_back && !placer.from_back) placer.Begin(plan_->buckets, true);
+  return placer.Stage(plan_->store.get(), plan_->shift, name_hash, path_size, checksum, threat);
 }
 
 void CItemIndex::EndPlacing() {

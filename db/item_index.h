@@ -104,6 +104,9 @@ class CItemIndex {
   struct Record;
   struct Plan;
 
+  // PlaceItem or PlaceItemFromBack.
+  char* Place(bool from_back, uint32_t name_hash, size_t path_size, std::string_view checksum,
+              const ThreatRecord* threat);
   // Calls fn(record) for the records of hash h, in insertion order, until fn
   // returns true.
   template <typename Fn>
