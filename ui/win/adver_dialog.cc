@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 
+#include "base/win/program_settings.h"
 #include "res/resource.h"
 
-const char CAdverDialog::kMorePage[] = "http://www.vandrel.example/viewprogram.php?prog=16";
+// The main program's details page on the maker's web site.
+const char CAdverDialog::kMorePath[] = "/viewprogram.php?prog=16";
 
 CAdverDialog::CAdverDialog(CWnd* parent) : CDialog(IDD_ADVERT, parent), m_hRegion(nullptr) {}
 
@@ -48,7 +50,7 @@ void CAdverDialog::OnLButtonDown(int x, int y) {
   if (InCloseArea(x, y)) {
     EndDialog(IDOK);
   } else if (InMoreArea(x, y)) {
-    OpenPage(kMorePage);
+    OpenPage(ConfiguredMakerServer().Url(kMorePath).c_str());
     EndDialog(IDOK);
   }
 }

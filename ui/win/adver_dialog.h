@@ -14,8 +14,8 @@ class CAdverDialog : public CDialog {
  public:
   static constexpr UINT_PTR kCloseTimer = 1;
   static constexpr UINT kCloseAfterMs = 30000;
-  // The program's details page on the maker's site.
-  static const char kMorePage[];
+  // The program's details page, a path on the maker's web server.
+  static const char kMorePath[];
 
   explicit CAdverDialog(CWnd* parent = nullptr);
   ~CAdverDialog() override;

@@ -1,0 +1,23 @@
+// The program's few settings: string values under Software\Vandrel\Quellix
+// Free, read from HKEY_CURRENT_USER first and then HKEY_LOCAL_MACHINE.
+#ifndef QX_BASE_WIN_PROGRAM_SETTINGS_H_
+#define QX_BASE_WIN_PROGRAM_SETTINGS_H_
+
+#include <string>
+
+#include "base/maker_site.h"
+
+// The settings key below both roots.
+extern const char kProgramSettingsKey[];
+
+// The string value name (REG_SZ or REG_EXPAND_SZ, not expanded) from the
+// first root that has it; empty when neither has it or it is not a string.
+std::string ReadProgramSetting(const char* name);
+
+// The maker's web server: the "Server" setting, or the built-in default.
+MakerServer ConfiguredMakerServer();
+
+// The maker's report mailbox: the "ReportAddress" setting, or the default.
+std::string ConfiguredReportAddress();
+
+#endif  // QX_BASE_WIN_PROGRAM_SETTINGS_H_
