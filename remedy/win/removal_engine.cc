@@ -9,6 +9,7 @@
 #include "remedy/removal_messages.h"
 #include "remedy/win/folder_remover.h"
 #include "remedy/win/item_exists.h"
+#include "remedy/win/module_registration.h"
 #include "remedy/win/reboot_delete.h"
 #include "remedy/win/registry_path.h"
 
@@ -40,19 +41,6 @@ void TerminateProcessesNamed(const std::string& exe_name) {
     CloseHandle(process);
   }
   CloseHandle(snapshot);
-}
-
-void UnregisterModule(const std::string& module_path) {
-  // No system box about a module that does not load: it is simply deleted.
-  UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryA(module_path.c_str());
-  SetErrorMode(old_mode);
-  if (module == nullptr) return;
-  typedef HRESULT(STDAPICALLTYPE * UnregisterFn)();
-  UnregisterFn unregister = reinterpret_cast<UnregisterFn>(
-      reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
-  if (unregister != nullptr) unregister();
-  FreeLibrary(module);
 }
 
 void DeleteRegistryValue(const std::string& path) {

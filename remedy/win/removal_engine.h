@@ -44,7 +44,6 @@ RemovalOutcome DeleteCheckedFindings(const std::vector<RemovalRow>& rows, HWND o
 // whether the item is gone now (otherwise it is scheduled for the next
 // start of Windows).
 void TerminateProcessesNamed(const std::string& exe_name);
-void UnregisterModule(const std::string& module_path);
 void DeleteRegistryValue(const std::string& path);
 void DeleteRegistryKey(const std::string& path);
 bool DeleteFileOrSchedule(const std::string& path, bool test_existence_first);
