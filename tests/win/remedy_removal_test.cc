@@ -13,6 +13,7 @@
 #include "remedy/removal_messages.h"
 #include "remedy/win/folder_remover.h"
 #include "remedy/win/item_exists.h"
+#include "remedy/win/module_registration.h"
 #include "remedy/win/removal_engine.h"
 #include "remedy/win/registry_path.h"
 #include "scan/found_item.h"
@@ -34,6 +35,15 @@ bool ValueExists(HKEY root, const char* key_path, const char* value) {
   bool found = RegQueryValueExA(key, value, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
   RegCloseKey(key);
   return found;
+}
+
+DWORD DwordValue(HKEY root, const char* key_path, const char* value) {
+  HKEY key;
+  DWORD data = 0, size = sizeof(data);
+  if (RegOpenKeyExA(root, key_path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  RegQueryValueExA(key, value, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size);
+  RegCloseKey(key);
+  return data;
 }
 
 bool KeyExists(HKEY root, const char* key_path) {
@@ -248,12 +258,86 @@ TEST_F(RemovalTest, ModuleIsUnregisteredUnloadedAndDeleted) {
 
   RemovalOutcome outcome = Run();
   EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, kTestKey, "Unregistered"));
+  // The module's code ran in a helper process, never in this one.
+  DWORD loaded_by = DwordValue(HKEY_CURRENT_USER, kTestKey, "LoadedBy");
+  EXPECT_NE(0u, loaded_by);
+  EXPECT_NE(GetCurrentProcessId(), loaded_by);
   EXPECT_FALSE(Exists(module));
   EXPECT_FALSE(Exists(not_a_module));
   EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
   EXPECT_EQ(module + "=Object/DLL\r\n" + not_a_module + "=Object/DLL\r\n" + scratch_.path() +
                 "\\absent.dll=Object/DLL\r\n",
             OnlyLog());
+}
+
+// A module whose start-up code hangs or crashes whatever loads it, or that
+// has no registration export: the removal still deletes it and goes on with
+// the findings after it, and logs them all.
+TEST_F(RemovalTest, HostileModuleNeitherStopsNorEntersTheRemoval) {
+  for (const char* name : {"hang.dll", "crash.dll", "plain.dll"}) {
+    SCOPED_TRACE(name);
+    findings_.clear();
+    checked_.clear();
+    SHDeleteKeyA(HKEY_CURRENT_USER, kTestKey);
+    std::string module = scratch_ / name;
+    ASSERT_TRUE(CopyFileA((remedy_test::ProgramFolder() + "qxtest_hostile.dll").c_str(), module.c_str(),
+                          FALSE));
+    std::string after = scratch_ / "after.exe";
+    WriteBytes(after, "later finding");
+    std::string value_key = std::string(kTestKey) + "\\Run";
+    SetStringValue(HKEY_CURRENT_USER, value_key, "Later");
+    Add(kKindObjectDll, module);
+    Add(kKindFile, after);
+    Add(kKindRegistryValue, "HKEY_CURRENT_USER\\" + value_key + "\\Later");
+
+    RemovalOutcome outcome = Run();
+    DWORD loaded_by = DwordValue(HKEY_CURRENT_USER, kTestKey, "HostileLoadedBy");
+    EXPECT_NE(0u, loaded_by);
+    EXPECT_NE(GetCurrentProcessId(), loaded_by);
+    EXPECT_FALSE(Exists(module));
+    EXPECT_FALSE(Exists(after));
+    EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, value_key.c_str(), "Later"));
+    EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
+    EXPECT_EQ(module + "=Object/DLL\r\n" + after + "=File\r\nHKEY_CURRENT_USER\\" + value_key +
+                  "\\Later=Registry Value\r\n",
+              OnlyLog());
+    // The next round's log folder starts empty again.
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((log_folder_ + "*.log").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        DeleteFileA((log_folder_ + data.cFileName).c_str());
+      } while (FindNextFileA(find, &data));
+      FindClose(find);
+    }
+  }
+}
+
+// How the helper ended, for both directions; a restored module is
+// registered again by the same helper process.
+TEST_F(RemovalTest, RegistrationHelperResults) {
+  const std::string folder = remedy_test::ProgramFolder();
+  std::string good = scratch_ / "good.dll";
+  ASSERT_TRUE(CopyFileA((folder + "qxtest_unreg.dll").c_str(), good.c_str(), FALSE));
+  std::string hang = scratch_ / "hang.dll";
+  ASSERT_TRUE(CopyFileA((folder + "qxtest_hostile.dll").c_str(), hang.c_str(), FALSE));
+  std::string plain = scratch_ / "plain.dll";
+  ASSERT_TRUE(CopyFileA((folder + "qxtest_hostile.dll").c_str(), plain.c_str(), FALSE));
+  std::string not_a_module = scratch_ / "text.dll";
+  WriteBytes(not_a_module, "not a module");
+
+  EXPECT_EQ(ModuleRegistrationResult::kDone, RegisterModule(good));
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, kTestKey, "Registered"));
+  EXPECT_NE(GetCurrentProcessId(), DwordValue(HKEY_CURRENT_USER, kTestKey, "LoadedBy"));
+  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, kTestKey, "Unregistered"));
+  EXPECT_EQ(ModuleRegistrationResult::kDone, UnregisterModule(good));
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, kTestKey, "Unregistered"));
+
+  EXPECT_EQ(ModuleRegistrationResult::kFailed, UnregisterModule(plain));
+  EXPECT_EQ(ModuleRegistrationResult::kFailed, RegisterModule(not_a_module));
+  EXPECT_EQ(ModuleRegistrationResult::kTimedOut, RegisterModule(hang, 1000));
+  // The ended helper holds the file no longer.
+  EXPECT_TRUE(DeleteFileA(hang.c_str()));
 }
 
 TEST_F(RemovalTest, EveryProcessOfTheNameIsEnded) {

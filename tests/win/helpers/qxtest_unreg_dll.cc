@@ -1,15 +1,32 @@
-// A module with DllUnregisterServer that leaves a mark in the registry, so a
-// test can see that the removal engine unregistered it before deleting it.
+// A module with both registration exports, each leaving a mark in the
+// registry, so a test can see that a removal unregistered it and a restore
+// registered it again; its start-up notes which process loaded it.
 #include <windows.h>
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer() {
+namespace {
+
+void SetMark(const char* name, DWORD value) {
   HKEY key;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\QxRemedyTest", 0, nullptr, 0, KEY_ALL_ACCESS,
                       nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    DWORD one = 1;
-    RegSetValueExA(key, "Unregistered", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
-                   sizeof(one));
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
     RegCloseKey(key);
   }
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) SetMark("LoadedBy", GetCurrentProcessId());
+  return TRUE;
+}
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer() {
+  SetMark("Unregistered", 1);
+  return S_OK;
+}
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer() {
+  SetMark("Registered", 1);
   return S_OK;
 }
