@@ -53,6 +53,7 @@ for f in quellix.exe About.DLL Gallimo.DLL Tips.DLL compress.dll enc_dec.dll que
          vizuz.dat; do
   [ -f "$BIN/$f" ] && cp -f "$BIN/$f" "$DIR/"
 done
+[ -f "$BIN/GIF/quarantine.gif" ] && cp -f "$BIN/GIF/quarantine.gif" "$DIR/GIF/"
 PROGRAM='C:\Program Files\Quellix Free\quellix.exe'
 
 # Harmless demo items that the demo database (db/demo/threats.json) names,

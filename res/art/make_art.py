@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's pictures: icons and bitmaps, written into a build folder.
+"""Draws the program's pictures: icons, bitmaps and the quarantine animation,
+written into a build folder.
 
 Every picture is made here from shapes, so the repository holds no binary art.
 Usage: make_art.py OUTPUT_FOLDER
@@ -284,6 +285,155 @@ def advert():
     return c
 
 
+# The quarantine animation: a suspect file flies from its folder into the
+# vault, whose door then shuts. Magenta is the see-through background that the
+# progress dialog keys out. The first frame holds only what every frame shows,
+# so that a frame cleared to it leaves no trace of the file's last place.
+QUARANTINE_SIZE = (224, 48)
+QUARANTINE_FRAMES = 11
+QUARANTINE_DELAY_CS = 12
+MAGENTA = (255, 0, 255)
+RED = (0.85, 0.25, 0.25)
+
+
+def draw_folder(c, x, y, s):
+    c.fill(round_rect(x, y, x + 14 * s, y + 5 * s, 1.5 * s), DARK_YELLOW)
+    c.fill(round_rect(x, y + 3 * s, x + 36 * s, y + 30 * s, 2 * s), DARK_YELLOW)
+    c.fill(round_rect(x + 1.5 * s, y + 7 * s, x + 34.5 * s, y + 28.5 * s, 1.5 * s), YELLOW)
+
+
+def draw_document(c, x, y, tilt):
+    """A page with a red warning mark, 16 by 20, leaning by `tilt` pixels."""
+    def lean(px, py):
+        return (px + tilt * (py - y - 10) / 10, py)
+    corners = [(x, y), (x + 11, y), (x + 16, y + 5), (x + 16, y + 20), (x, y + 20)]
+    c.fill(polygon([lean(*p) for p in corners]), GREY)
+    inner = [(x + 1, y + 1), (x + 10.5, y + 1), (x + 15, y + 5.5), (x + 15, y + 19), (x + 1, y + 19)]
+    c.fill(polygon([lean(*p) for p in inner]), WHITE)
+    cx, cy = lean(x + 8, y + 12)
+    c.fill(polygon([(cx, cy - 5), (cx + 5, cy + 4), (cx - 5, cy + 4)]), RED)
+    c.fill(rect(cx - 0.7, cy - 2, cx + 0.7, cy + 1.5), WHITE)
+
+
+def draw_vault(c, x, y, door_open):
+    """The quarantine vault: a steel box with the program's shield on its door."""
+    c.fill(round_rect(x, y, x + 44, y + 44, 4), DARK_BLUE)
+    c.fill(round_rect(x + 3, y + 3, x + 41, y + 41, 3), (0.30, 0.36, 0.50))
+    if door_open > 0:
+        # The door swings to the right: a dark opening and a narrowing door.
+        c.fill(rect(x + 6, y + 6, x + 38, y + 38), (0.08, 0.09, 0.14))
+        w = 32 * (1 - door_open * 0.8)
+        c.fill(rect(x + 38 - w, y + 6, x + 38, y + 38), BLUE)
+    else:
+        c.fill(rect(x + 6, y + 6, x + 38, y + 38), BLUE)
+        draw_emblem(c, x + 22, y + 9, 20, 24)
+
+
+def quarantine_frame(i):
+    w, h = QUARANTINE_SIZE
+    c = Canvas(w, h)
+    draw_folder(c, 6, 9, 1.0)
+    t = (i - 1) / (QUARANTINE_FRAMES - 5)  # the flight, then three frames of a shut door
+    draw_vault(c, 172, 2, 1.0 if t <= 1 else 0.0)
+    if 0 <= t <= 1:
+        x = 14 + (186 - 14) * t
+        y = 12 - 26 * t * (1 - t) * 1.2
+        draw_document(c, x, y + 8, 4 * math.sin(t * math.pi))
+    return c
+
+
+def quantise(frames, background):
+    """Indexed pixels over one shared palette of at most 256 colours, entry 0
+    being `background` for every pixel the drawing leaves mostly uncovered."""
+    step = 1
+    while True:
+        colours = {}
+        images = []
+        for c in frames:
+            rows = []
+            for row in c.px:
+                line = []
+                for p in row:
+                    if p[3] < 0.5:
+                        line.append(0)
+                        continue
+                    # Edges are laid over a light grey, never over the key.
+                    rgb = tuple(min(255, int(round((v * p[3] + 0.9 * (1 - p[3])) * 255 / step)) * step)
+                                for v in p[:3])
+                    if rgb == background:
+                        rgb = (rgb[0] - 1, rgb[1], rgb[2])
+                    line.append(colours.setdefault(rgb, len(colours) + 1))
+                rows.append(line)
+            images.append(rows)
+        if len(colours) < 256:
+            palette = [background] + sorted(colours, key=colours.get)
+            return palette, images
+        step *= 2
+
+
+def lzw_codes(values, min_size):
+    """GIF's LZW code for the values, packed least significant bit first; the
+    table is cleared before it outgrows 4096 entries."""
+    clear, end = 1 << min_size, (1 << min_size) + 1
+    size, next_code = min_size + 1, end + 1
+    out, buffer, count = bytearray(), 0, 0
+
+    def put(code):
+        nonlocal buffer, count
+        buffer |= code << count
+        count += size
+        while count >= 8:
+            out.append(buffer & 0xFF)
+            buffer >>= 8
+            count -= 8
+
+    table = {}
+    put(clear)
+    run = values[0]
+    for v in values[1:]:
+        if (run, v) in table:
+            run = table[(run, v)]
+            continue
+        put(run)
+        if next_code < 4095:
+            table[(run, v)] = next_code
+            if next_code == (1 << size) and size < 12:
+                size += 1
+            next_code += 1
+        else:
+            put(clear)
+            table = {}
+            size, next_code = min_size + 1, end + 1
+        run = v
+    put(run)
+    put(end)
+    if count:
+        out.append(buffer & 0xFF)
+    return bytes(out)
+
+
+def sub_blocks(data):
+    return b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255] for i in range(0, len(data), 255)) + b"\0"
+
+
+def write_gif(path, frames, delay_cs):
+    w, h = frames[0].width, frames[0].height
+    palette, images = quantise(frames, MAGENTA)
+    palette += [(0, 0, 0)] * (256 - len(palette))
+    out = b"GIF89a" + struct.pack("<HHBBB", w, h, 0xF7, 0, 0)
+    out += b"".join(bytes(c) for c in palette)
+    out += b"\x21\xFF\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"  # loop for ever in other viewers
+    for rows in images:
+        # Each frame cleared after its time (to the first frame, in the
+        # program), entry 0 see-through.
+        out += b"\x21\xF9\x04" + struct.pack("<BHBB", 0x09, delay_cs, 0, 0)
+        out += b"," + struct.pack("<HHHHB", 0, 0, w, h, 0) + bytes([8])
+        out += sub_blocks(lzw_codes([v for line in rows for v in line], 8))
+    out += b";"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 # File writers.
 def bgra_rows(c):
     for row in reversed(c.px):  # bottom-up
@@ -338,6 +488,8 @@ def main():
     write_bmp(os.path.join(out, "header.bmp"), header_banner())
     write_bmp(os.path.join(out, "logo.bmp"), logo())
     write_bmp(os.path.join(out, "advert.bmp"), advert())
+    write_gif(os.path.join(out, "quarantine.gif"), [quarantine_frame(i) for i in range(QUARANTINE_FRAMES)],
+              QUARANTINE_DELAY_CS)
 
 
 if __name__ == "__main__":
