@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/color_spec.h"
+#include "ui/link_target.h"
 #include "ui/markup_canvas.h"
 #include "ui/markup_entities.h"
 #include "ui/markup_layout.h"
@@ -335,6 +336,60 @@ TEST(ColorSpec, NameTableIsAlphabeticalWithThreeOwnValues) {
       {"DarkGray", MakeColorRef(0xA9, 0xA9, 0xA9)}, {"RebeccaPurple", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(CColorSpec::ColorOfName(c.name), c.color) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LinkTarget, ApplicationCommands) {
+  struct Case {
+    const char* target;
+    bool is_command;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"APP:About", true, "About"},
+      {"app:About", true, "About"},
+      {"\"APP:About\"", true, "About"},
+      {"APP:\"About\"", true, "About"},
+      {"APP:", true, ""},
+      {"http://www.vandrel.example/", false, ""},
+      {"\"http://APP:x\"", false, ""},
+      {"AP", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::string name;
+    EXPECT_EQ(ApplicationCommandName(c.target, &name), c.is_command);
+    EXPECT_EQ(name, c.name);
+  }
+}
+
+TEST(LinkTarget, BrowserCommandLineFitsItsBufferOrIsRefused) {
+  struct Case {
+    std::string open_command;
+    std::string target;
+    bool ok;
+    std::string command_line;
+  };
+  const std::string browser = "\"C:\\Program Files\\Browser\\browser.exe\"";
+  const std::string fits(519 - browser.size() - 1, 'x');
+  const Case cases[] = {
+      {browser + " \"%1\"", "http://a.example/", true, browser + "  http://a.example/"},
+      {browser + " %1", "http://a.example/", true, browser + "  http://a.example/"},
+      {browser + " -url \"%1\" -new", "t", true, browser + " -url  t"},
+      {browser, "t", true, browser + " t"},  // no %1: the whole command
+      {browser, fits, true, browser + " " + fits},
+      {browser, fits + "y", false, ""},  // one more and the zero has no room
+      {browser, std::string(5000, 'x'), false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open_command + " / " + c.target.substr(0, 40));
+    std::string line = "untouched";
+    EXPECT_EQ(BrowserCommandLine(c.open_command, c.target, &line), c.ok);
+    EXPECT_EQ(line, c.ok ? c.command_line : "untouched");
+  }
 }
 
 }  // namespace
