@@ -60,6 +60,7 @@ HWND CWnd::Detach() {
 
 bool CWnd::SubclassWindow(HWND hwnd) {
   if (!Attach(hwnd)) return false;
+  PreSubclassWindow();
   m_pfnSuper = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
   return true;
@@ -138,6 +139,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   return DefWindowProc(message, wParam, lParam);
 }
+
+void CWnd::PreSubclassWindow() {}
 
 BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
 

@@ -28,6 +28,9 @@ class CWnd {
   // Binds the object and routes the window's messages through WindowProc;
   // the window's own procedure becomes the default handling.
   bool SubclassWindow(HWND hwnd);
+  // Called by SubclassWindow once the object is bound, before its messages
+  // come through WindowProc: a control's chance to adjust its window.
+  virtual void PreSubclassWindow();
   bool SubclassDlgItem(UINT id, CWnd* parent);
   HWND UnsubclassWindow();
 

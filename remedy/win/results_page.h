@@ -9,6 +9,7 @@
 
 #include "fw/win/controls.h"
 #include "fw/win/dialog.h"
+#include "ui/win/markup_label.h"
 #include "ui/win/title_label.h"
 
 struct FoundItem;
@@ -43,6 +44,8 @@ class CListOfSpywareFoundDlg : public CDialog {
 
   CListCtrl m_list;
   CTitleLabel m_stTitle;
+  // A markup text of the page, bound to no control of its template.
+  CMarkupLabel m_stMarkup;
   // Created once for the life of the page object.
   static CImageList& KindImages();
 };

@@ -5,6 +5,7 @@
 
 #include "app/win/messages.h"
 #include "app/win/process_objects.h"
+#include "base/win/program_settings.h"
 #include "db/win/load_db_thread.h"
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
@@ -34,6 +35,24 @@ CQuellixMethodSelection::~CQuellixMethodSelection() {
 void CQuellixMethodSelection::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_PAGE_TITLE, m_title);
+  DDX_Control(dx, IDC_METHOD_DESCRIPTION, m_stDescription);
+}
+
+namespace {
+
+// The description's link names the maker's web server by this word, so
+// that it follows the server setting.
+const char kMakerSiteWord[] = "%MakerSite%";
+
+}  // namespace
+
+void CQuellixMethodSelection::SetUpDescription() {
+  m_stDescription.SetLabelBkColor(GetSysColor(COLOR_BTNFACE));
+  std::string text = m_stDescription.GetWindowText();
+  size_t at = text.find(kMakerSiteWord);
+  if (at == std::string::npos) return;
+  text.replace(at, sizeof kMakerSiteWord - 1, ConfiguredMakerServer().BaseUrl());
+  m_stDescription.SetWindowText(text.c_str());
 }
 
 BOOL CQuellixMethodSelection::OnInitDialog() {
@@ -59,6 +78,7 @@ BOOL CQuellixMethodSelection::OnInitDialog() {
       ::SendMessageA(GetDlgItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(bold)), TRUE);
   }
   ApplyPageTitleLook(m_title);
+  SetUpDescription();
 
   if (g_startupLoad) StartLoad();
   return TRUE;

@@ -9,6 +9,7 @@
 #include "fw/win/controls.h"
 #include "fw/win/dialog.h"
 #include "remedy/win/progress_dlg.h"
+#include "ui/win/markup_label.h"
 #include "ui/win/title_label.h"
 
 class CLoadDbThread;
@@ -48,6 +49,9 @@ class CQuellixMethodSelection : public CDialog {
   void OnCancel() override {}
 
  protected:
+  // The description text under the tools, drawn as markup on the page's
+  // colour, its link on the configured web server.
+  void SetUpDescription();
   void StartLoad();
   void OnDbLoaded(WPARAM result);
   // Frees the load thread once it has ended; pumps sent messages meanwhile
@@ -56,6 +60,7 @@ class CQuellixMethodSelection : public CDialog {
 
   int m_nMethod;
   CTitleLabel m_title;
+  CMarkupLabel m_stDescription;
   CProgressDlg m_progress;
   CLoadDbThread* m_pLoadThread;
 };
