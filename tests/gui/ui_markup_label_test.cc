@@ -3,6 +3,7 @@
 // link's protocol, and the ways a target is opened or refused.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -136,16 +137,16 @@ TEST_F(MethodPageTest, DescriptionIsMarkupOnThePageColourWithALinkToTheMakersSer
   EXPECT_EQ(label->HotSpots()[0].target, "http://127.0.0.1:8123/search_methods.htm");
   EXPECT_TRUE(label->IsHoverTimerRunning());
 
-  // On screen: the page's colour round the text, and text in the link.
+  // On screen: the page's colour round the text, and the link in blue.
   RECT client;
   label->GetClientRect(&client);
   HDC dc = GetDC(label->m_hWnd);
   EXPECT_EQ(GetPixel(dc, client.right - 1, client.bottom - 1), GetSysColor(COLOR_BTNFACE));
   const MarkupRect& link = label->HotSpots()[0].rect;
-  int dark = 0;
+  int blue = 0;
   for (int y = link.top; y < link.bottom; ++y)
-    for (int x = link.left; x < link.right; ++x) dark += GetPixel(dc, x, y) == GetSysColor(COLOR_WINDOWTEXT);
-  EXPECT_GT(dark, 20);
+    for (int x = link.left; x < link.right; ++x) blue += GetPixel(dc, x, y) == RGB(0, 0, 255);
+  EXPECT_GT(blue, 100);
   // The text is the resource's, its link filled in.
   std::string text = label->GetWindowText();
   EXPECT_EQ(text.rfind("<B>Not sure which to pick?</B>", 0), 0u);
@@ -245,6 +246,8 @@ TEST(MarkupLabel, OpensTargetsThroughTheirHandlerOrTheWebPageBrowserOrNotAtAll) 
       // Longer than the command buffer allows: refused, not cut short.
       {"qxnone:" + std::string(600, 'x'), false, {}},
       {"qxnone:page", true, {}},
+      // Written in quotes, the target goes on the command line as one.
+      {"\"qxnone:quoted page\"", true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target.substr(0, 40));
@@ -252,8 +255,10 @@ TEST(MarkupLabel, OpensTargetsThroughTheirHandlerOrTheWebPageBrowserOrNotAtAll) 
     EXPECT_EQ(label.OpenLinkTarget(c.target, SW_SHOW), c.opened);
     EXPECT_EQ(host.received, c.messages);
   }
-  // Only the short target reached the browser.
-  EXPECT_EQ(recorder.WaitFor(1), (std::vector<std::string>{"qxnone:page"}));
+  // Only the short targets reached the browser (in either order).
+  std::vector<std::string> opened = recorder.WaitFor(2);
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, (std::vector<std::string>{"qxnone:page", "qxnone:quoted page"}));
 
   label.DestroyWindow();
   host.DestroyWindow();

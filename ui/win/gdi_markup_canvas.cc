@@ -1,6 +1,7 @@
 #include "ui/win/gdi_markup_canvas.h"
 
 #include <cstring>
+#include <vector>
 
 GdiMarkupCanvas::GdiMarkupCanvas(HDC dc, const LOGFONTA& base, CFont* font) : m_dc(dc), m_base(base), m_font(font) {}
 
@@ -49,7 +50,22 @@ int GdiMarkupCanvas::TextWidth(std::string_view text) {
 }
 
 void GdiMarkupCanvas::DrawText(int x, int y, std::string_view text) {
-  TextOutA(m_dc, x, y, text.data(), static_cast<int>(text.size()));
+  int count = static_cast<int>(text.size());
+  // Each character goes where the measuring put it, so that the next run
+  // starts where this one ends (Wine's plain TextOutA may space a line a
+  // few pixels wider than it measures). With a multi-byte code page the
+  // advances are per character, not per byte: drawn plainly there.
+  CPINFO code_page = {};
+  std::vector<int> ends(static_cast<size_t>(count));
+  if (count > 0 && GetCPInfo(CP_ACP, &code_page) && code_page.MaxCharSize == 1) {
+    SIZE size = {};
+    if (GetTextExtentExPointA(m_dc, text.data(), count, 0, nullptr, ends.data(), &size)) {
+      for (int i = count - 1; i > 0; --i) ends[i] -= ends[i - 1];
+      ExtTextOutA(m_dc, x, y, 0, nullptr, text.data(), static_cast<UINT>(count), ends.data());
+      return;
+    }
+  }
+  TextOutA(m_dc, x, y, text.data(), count);
 }
 
 void GdiMarkupCanvas::DrawRule(int left, int right, int y, int width, ColorRef colour) {
