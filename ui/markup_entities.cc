@@ -42,3 +42,16 @@ char EntityCharacter(unsigned char code) {
   if (code < kFirstCode || code >= kFirstCode + kEntityCount) return ' ';
   return kEntities[code - kFirstCode].character;
 }
+
+std::string DecodeEntities(std::string_view encoded) {
+  std::string out;
+  out.reserve(encoded.size());
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] != kEntityMark) {
+      out += encoded[i];
+      continue;
+    }
+    out += i + 1 < encoded.size() ? EntityCharacter(static_cast<unsigned char>(encoded[++i])) : ' ';
+  }
+  return out;
+}

@@ -27,4 +27,8 @@ std::string EncodeEntities(std::string_view text);
 // The character an entity code stands for; a space for an unknown code.
 char EntityCharacter(unsigned char code);
 
+// An encoded text with each entity back as its character (a link's target
+// keeps "&amp;" as the "&" its author meant).
+std::string DecodeEntities(std::string_view encoded);
+
 #endif  // QX_UI_MARKUP_ENTITIES_H_

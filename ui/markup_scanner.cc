@@ -1,6 +1,7 @@
 #include "ui/markup_scanner.h"
 
 #include "ui/ascii_case.h"
+#include "ui/markup_entities.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ MarkupScanner::Token MarkupScanner::Next(std::string_view* run) {
     std::string_view inside = rest.substr(opening.size(), close - opening.size());
     m_pos += close + 1;
     if (opening == kLink) {
-      m_style->linkTarget.assign(inside);
+      m_style->linkTarget = DecodeEntities(inside);
       m_state->insideLink = true;
       return kTag;
     }
@@ -183,7 +184,7 @@ void MarkupScanner::ReadFontAttributes(std::string_view attributes) {
       i = open + 1;
       continue;
     }
-    std::string_view value = attributes.substr(open + 1, close - open - 1);
+    std::string value = DecodeEntities(attributes.substr(open + 1, close - open - 1));
     switch (kind) {
       case kColor:
         m_style->textColor = CColorSpec(value).GetColor();
@@ -192,7 +193,7 @@ void MarkupScanner::ReadFontAttributes(std::string_view attributes) {
         m_style->background = CColorSpec(value).GetColor();
         break;
       case kFace:
-        m_style->font.face.assign(value.substr(0, kMaxFaceLength));
+        m_style->font.face = value.substr(0, kMaxFaceLength);
         break;
       case kSize:
         m_style->font.height = ClampHeight(static_cast<long long>(m_style->font.height) - LeadingNumber(value));

@@ -54,7 +54,7 @@ struct MarkupStyle {
   ColorRef background;  // behind each run's characters
   MarkupFont font;
   MarkupFont savedFont;    // what "</FONT>" and "</CODE>" go back to
-  std::string linkTarget;  // of the latest link tag, verbatim
+  std::string linkTarget;  // of the latest link tag, as written, entities decoded
 };
 
 // The longest face name a font takes.

@@ -168,6 +168,8 @@ TEST(MarkupLayout, LinksGetOneAreaPerLineDrawn) {
       // A link that wraps can be clicked on both of its lines.
       {"see <A HREF=t>two words</A>", 60, {"24,0-48,12 t", "0,12-30,24 t"}},
       {"<A HREF=>empty target</A>", 200, {"0,0-72,12 "}},
+      // Entities in a target are the characters they stand for.
+      {"<A HREF=\"http://x.example/?a=1&amp;b=2&c\">x</A>", 200, {"0,0-6,12 \"http://x.example/?a=1&b=2&c\""}},
       {"no link here", 200, {}},
   };
   for (const Case& c : cases) {
@@ -268,7 +270,9 @@ TEST(MarkupEntities, EachHasItsCodeAndCharacter) {
     std::string encoded = EncodeEntities(std::string("x") + entities[i].name + "y");
     EXPECT_EQ(encoded, std::string("x") + kEntityMark + static_cast<char>(i + 2) + "y");
     EXPECT_EQ(EntityCharacter(static_cast<unsigned char>(i + 2)), entities[i].character);
+    EXPECT_EQ(DecodeEntities(encoded), std::string("x") + entities[i].character + "y");
   }
+  EXPECT_EQ(DecodeEntities("a\x01"), "a ");  // a mark without its code
   EXPECT_EQ(EntityCharacter(0), ' ');
   EXPECT_EQ(EntityCharacter(15), ' ');
   EXPECT_EQ(EncodeEntities("&lt;B&gt; &Amp; &amp"), "\x01\x08" "B\x01\x06 &Amp; &amp");
