@@ -4,6 +4,7 @@
 // text as a colour value and a link target.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -48,17 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FixedPitchCanvas canvas;
   for (int paint = 0; paint < 2; ++paint) {
     for (const MarkupHotSpot& spot : DrawMarkup(text, width, height, 0, 0xFFFFFF, font, &state, &canvas)) {
-      if (spot.rect.top > spot.rect.bottom || spot.rect.left > spot.rect.right) __builtin_trap();
+      if (spot.rect.top > spot.rect.bottom || spot.rect.left > spot.rect.right) abort();
     }
   }
-  if (state.boldDepth < 0 || state.italicDepth < 0 || state.pendingRules < 0 || state.ruleWidth < 0) __builtin_trap();
+  if (state.boldDepth < 0 || state.italicDepth < 0 || state.pendingRules < 0 || state.ruleWidth < 0) abort();
 
   CColorSpec colour(text);
-  if (colour.GetColor() > 0xFFFFFF) __builtin_trap();
+  if (colour.GetColor() > 0xFFFFFF) abort();
   std::string name, command_line;
   ApplicationCommandName(text, &name);
   if (BrowserCommandLine("\"browser.exe\" \"%1\"", text, &command_line) &&
       command_line.size() >= kBrowserCommandBuffer)
-    __builtin_trap();
+    abort();
   return 0;
 }
