@@ -342,10 +342,6 @@ TEST(ColorSpec, NameTableIsAlphabeticalWithThreeOwnValues) {
   for (const Case& c : cases) EXPECT_EQ(CColorSpec::ColorOfName(c.name), c.color) << c.name;
 }
 
-}  // namespace
-
-namespace {
-
 TEST(LinkTarget, ApplicationCommands) {
   struct Case {
     const char* target;
