@@ -4,7 +4,9 @@
 
 #include "catalog/advice_form.h"
 
-const char kSendAdviceObject[] = "/send_advice.php";
+// WinINet turns the backslash into a slash: the request is for
+// "/send_advice.php".
+const char kSendAdviceObject[] = "\\send_advice.php";
 
 namespace {
 
