@@ -135,7 +135,6 @@ TEST(AboutBox, ShowsTheSwayingLogoAndRisingCreditsAndAClickClosesIt) {
   ShowAboutFn show = reinterpret_cast<ShowAboutFn>(GetProcAddress(library, "ShowAbout"));
   ASSERT_NE(show, nullptr);
 
-  gui::LetWineDrawFrames();
   HWND about = nullptr;
   Seen seen;
   RECT window = {}, picture = {};

@@ -229,6 +229,13 @@ TEST(CatalogBinding, TheFrameShowsTheCatalogOpensPagesAndKeepsItsOwnCommands) {
     HMENU bar = GetMenu(hwnd);
     for (int i = 0; i < GetMenuItemCount(bar); ++i) titles.push_back(MenuText(bar, i));
     ExpectCatalogMenu(GetSubMenu(bar, GetMenuItemCount(bar) - 1));
+    // The catalog opened by its mnemonic, for the screenshot.
+    PostMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 'a');
+    if (HWND popup = gui::WaitForOwnWindow("", "#32768", kTimeout)) {
+      RedrawWindow(popup, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+      gui::SaveScreenshot(GetDesktopWindow(), gui::ScreenshotFolder() + "catalog_menu.bmp");
+    }
+    SendMessageA(hwnd, WM_CANCELMODE, 0, 0);
     // A download and a details page: the library's, never the frame's.
     gui::ChooseMenuCommand(hwnd, ID_CATALOG_3_DOWNLOAD);
     gui::ChooseMenuCommand(hwnd, ID_CATALOG_QUELLIX_DETAILS);
