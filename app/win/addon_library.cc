@@ -3,14 +3,16 @@
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
 
-// Headings start with a tab, emphasised lines with CR.
-const char kAboutText[] =
-    "\tQuellix Free\n\n\rPublic Release 2.0\n\n"
-    "Anti-spyware scanner and remover\n\n"
-    "\tMade by\n"
-    "\rVandrel Software\n"
-    "Vandrel Investigation Team\n\n"
-    "http://www.vandrel.example/\n";
+std::string AboutText(const char* version) {
+  // Headings start with a tab, emphasised lines with CR.
+  return std::string("\tQuellix Free\n\n\rPublic Release ") + version +
+         "\n\n"
+         "Anti-spyware scanner and remover\n\n"
+         "\tMade by\n"
+         "\rVandrel Software\n"
+         "Vandrel Investigation Team\n\n"
+         "http://www.vandrel.example/\n";
+}
 
 namespace {
 

@@ -58,7 +58,8 @@ class CCatalogAddon {
   CAddonLibrary m_library;
 };
 
-// The text handed to ShowAbout.
-extern const char kAboutText[];
+// The text handed to ShowAbout: the program's name, its release and the
+// maker's credits.
+std::string AboutText(const char* version);
 
 #endif  // QX_APP_WIN_ADDON_LIBRARY_H_

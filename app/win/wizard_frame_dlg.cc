@@ -281,7 +281,7 @@ void CWizardFrameDlg::OnHelpFile() {
 
 void CWizardFrameDlg::OnAbout() {
   CAboutAddon about;
-  about.ShowAbout(kAboutText);
+  about.ShowAbout(AboutText(kVersion).c_str());
 }
 
 void CWizardFrameDlg::OnTipOfTheDay() {

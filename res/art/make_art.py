@@ -434,6 +434,39 @@ def write_gif(path, frames, delay_cs):
         f.write(out)
 
 
+def about_logo():
+    """The about window's logo, 110 by 80: drawn into the background with a
+    bitwise AND, so its white stays out of the picture."""
+    c = Canvas(110, 80, (1, 1, 1, 1))
+    draw_emblem(c, 55, 4, 50, 58)
+    text(c, "VANDREL", 55 - text_width("VANDREL", 2) // 2, 66, 2, DARK_BLUE)
+    return c
+
+
+def about_background():
+    """The about window, 428 by 224: a pale sky with soft hills; the credits
+    rise over its light right part."""
+    w, h = 428, 224
+    c = Canvas(w, h, (1, 1, 1, 1))
+    c.gradient((0.80, 0.88, 1.0), (0.98, 0.99, 1.0))
+    c.fill(circle(90, 330, 190), (0.80, 0.90, 0.80))
+    c.fill(circle(330, 380, 220), (0.86, 0.93, 0.86))
+    c.fill(rect(0, 214, w, h), DARK_BLUE)
+    text(c, "VANDREL SOFTWARE", 8, 216, 1, WHITE)
+    return c
+
+
+def advice_background():
+    """The advice form and its sending window, tiled from the top left: a
+    light band that fades to white."""
+    w, h = 400, 400
+    c = Canvas(w, h, (1, 1, 1, 1))
+    c.gradient((0.86, 0.91, 0.99), (1.0, 1.0, 1.0))
+    for x in range(0, w, 40):
+        c.fill(rect(x, 0, x + 1, h), (0.93, 0.95, 1.0))
+    return c
+
+
 # File writers.
 def bgra_rows(c):
     for row in reversed(c.px):  # bottom-up
@@ -490,6 +523,9 @@ def main():
     write_bmp(os.path.join(out, "advert.bmp"), advert())
     write_gif(os.path.join(out, "quarantine.gif"), [quarantine_frame(i) for i in range(QUARANTINE_FRAMES)],
               QUARANTINE_DELAY_CS)
+    write_bmp(os.path.join(out, "about_logo.bmp"), about_logo())
+    write_bmp(os.path.join(out, "about_background.bmp"), about_background())
+    write_bmp(os.path.join(out, "advice_background.bmp"), advice_background())
 
 
 if __name__ == "__main__":

@@ -80,7 +80,8 @@ TEST(WizardFrame, StartsOnTheMethodStateWithItsButtonsMenuAndIcons) {
   EXPECT_EQ(result, IDOK);  // Close ends the frame as OK does
   EXPECT_EQ(frame.m_hWnd, nullptr);
 
-  ASSERT_EQ(titles, (std::vector<std::string>{"&File", "&Tools", "&Help"}));
+  // The catalog library adds its menu at the end.
+  ASSERT_EQ(titles, (std::vector<std::string>{"&File", "&Tools", "&Help", "&All Programs"}));
   auto same = [](const std::vector<MenuItem>& got, const std::vector<MenuItem>& want) {
     if (got.size() != want.size()) return false;
     for (size_t i = 0; i < got.size(); ++i)
