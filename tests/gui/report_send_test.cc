@@ -10,8 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/crc32.h"
+#include "base/text.h"
 #include "db/database_instance.h"
 #include "db/item_kind.h"
+#include "db/payload_writer.h"
 #include "db/threat_database.h"
 #include "gtest/gtest.h"
 #include "report/win/investigation_report.h"
@@ -20,6 +23,7 @@
 #include "scan/scan_options.h"
 #include "scan/win/scanning_page.h"
 #include "tests/engine/scan_test_util.h"
+#include "tests/gui/app_shell_util.h"
 #include "tests/gui/gui_harness.h"
 #include "tests/win/mail_test_util.h"
 
@@ -226,6 +230,107 @@ TEST(ReportOfAScan, TheWithheldFindingOfAScanIsMailed) {
   EXPECT_TRUE(bed.TempFiles().empty());
   TheScanOptions().Clear();
   TheThreatDatabase().Clear();
+}
+
+struct PageSearch {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK FindPage(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<PageSearch*>(param);
+  if (GetDlgCtrlID(hwnd) != search->id) return TRUE;
+  search->found = GetParent(hwnd);
+  return FALSE;
+}
+
+// The page of another process's frame that holds control `id`.
+HWND PageWith(HWND frame, int id) {
+  PageSearch search = {id, nullptr};
+  EnumChildWindows(frame, &FindPage, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// quellix.exe from a program folder whose database withholds a text file:
+// Close while the mail client holds the report ends the program at once.
+TEST(ReportInTheProgram, CloseWhileTheMailClientHoldsTheReportEndsTheProgram) {
+  MailBed bed;  // the provider shows its message window and waits
+  shell_test::ProgramCopy copy([] {
+    std::vector<std::string> files = shell_test::AllProgramFiles();
+    files.push_back("MAPI32.DLL");
+    return files;
+  }());
+  std::string scan = bed.folder() + "scan";
+  CreateDirectoryA(scan.c_str(), nullptr);
+  CreateDirectoryA((scan + "\\app").c_str(), nullptr);
+  HANDLE notes = CreateFileA((scan + "\\app\\notes.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                             nullptr);
+  ASSERT_NE(notes, INVALID_HANDLE_VALUE);
+  CloseHandle(notes);
+  Payload payload;
+  ThreatRecord threat;
+  threat.name = "Withheld Adware";
+  threat.confirm = 1;
+  payload.threats.push_back(threat);
+  payload.sections[kSectionB].items.push_back({Crc32("NOTES.TXT"), 0, "", "app\\notes.txt"});
+  std::string image, error;
+  ASSERT_TRUE(EncodeDatabaseImage(WritePayload(payload), &image, &error)) << error;
+  HANDLE db = CreateFileA((copy.folder() + "vizuz.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(db, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(db, image.data(), static_cast<DWORD>(image.size()), &written, nullptr);
+  CloseHandle(db);
+
+  gui::Process program;
+  ASSERT_TRUE(program.Start(copy.folder(), "quellix.exe"));
+  HWND advert = shell_test::WaitForAdvert(program.Id(), kTimeout);
+  ASSERT_NE(advert, nullptr);
+  shell_test::CloseAdvert(advert);
+  ASSERT_TRUE(shell_test::CloseStartupTip(program.Id(), kTimeout));
+  HWND frame = nullptr;
+  HWND method = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    frame = gui::WaitForWindow(program.Id(), "Quellix Free", "#32770", 0);
+    method = frame ? PageWith(frame, IDC_METHOD_CUSTOM) : nullptr;
+    return method != nullptr && IsWindowEnabled(GetDlgItem(frame, IDC_FRAME_NEXT));
+  }));
+  // Custom: only the folder to scan.
+  SendDlgItemMessageA(method, IDC_METHOD_EXPRESS, BM_SETCHECK, BST_UNCHECKED, 0);
+  SendDlgItemMessageA(method, IDC_METHOD_CUSTOM, BM_SETCHECK, BST_CHECKED, 0);
+  shell_test::SendClick(method, IDC_METHOD_CUSTOM);
+  shell_test::SendClick(frame, IDC_FRAME_NEXT);
+  HWND custom = PageWith(frame, IDC_CUSTOM_FOLDER_EDIT);
+  ASSERT_NE(custom, nullptr);
+  for (int id : {IDC_CUSTOM_DEEP, IDC_CUSTOM_FAST, IDC_CUSTOM_COOKIES, IDC_CUSTOM_MEMORY, IDC_CUSTOM_ALL_DRIVES,
+                 IDC_CUSTOM_DRIVES})
+    SendDlgItemMessageA(custom, id, BM_SETCHECK, BST_UNCHECKED, 0);
+  SendDlgItemMessageA(custom, IDC_CUSTOM_FOLDER, BM_SETCHECK, BST_CHECKED, 0);
+  shell_test::SendClick(custom, IDC_CUSTOM_FOLDER);
+  SetDlgItemTextA(custom, IDC_CUSTOM_FOLDER_EDIT, scan.c_str());
+  shell_test::SendClick(frame, IDC_FRAME_NEXT);
+
+  HWND question = shell_test::WaitForMessageBox(program.Id(), kQuestion, kTimeout);
+  ASSERT_NE(question, nullptr);
+  shell_test::AnswerOk(question);
+  HWND status = gui::WaitForWindow(program.Id(), kStatusCaption, "#32770", kTimeout);
+  ASSERT_NE(status, nullptr);
+  HWND mail = gui::WaitForWindow(program.Id(), kMailWindow, nullptr, kTimeout);
+  ASSERT_NE(mail, nullptr);
+  EXPECT_EQ(gui::WindowText(GetDlgItem(status, IDC_SEND_EMAIL_STATUS)), "Sending report. Please wait...");
+
+  gui::ClickButton(frame, IDC_FRAME_CLOSE);
+  ASSERT_TRUE(program.WaitForExit(kTimeout));
+  EXPECT_EQ(program.ExitCode(), 0u);
+  // The client had the report and gave no answer: nothing was sent, and
+  // the report file stays, as when no mail could be sent.
+  std::string journal = bed.Journal();
+  EXPECT_NE(journal.find("content=\"Withheld Adware;typeFile=" + scan + "\\app\\notes.txt<CR><LF>\"\n"),
+            std::string::npos)
+      << journal;
+  EXPECT_EQ(journal.find("MAPILogoff"), std::string::npos) << journal;
+  std::vector<std::string> files = bed.TempFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(MailBed::IsReportName(files[0]));
 }
 
 }  // namespace
