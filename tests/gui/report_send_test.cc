@@ -13,7 +13,6 @@
 #include "base/crc32.h"
 #include "base/text.h"
 #include "db/database_instance.h"
-#include "db/item_kind.h"
 #include "db/payload_writer.h"
 #include "db/threat_database.h"
 #include "gtest/gtest.h"
@@ -70,14 +69,7 @@ class ReportRun {
 
 class ReportStep : public ::testing::Test {
  protected:
-  ReportStep() {
-    foo_.name = "Foo";
-    foo_.confirm = 1;
-    set_.emplace(&foo_, FoundItem{kKindRegistryKey, "Software\\Foo", &foo_});
-    set_.emplace(&foo_, FoundItem{kKindFile, "C:\\foo\\readme.txt", &foo_});
-  }
-  ThreatRecord foo_;
-  ReportSet set_;
+  mail_test::FooReportSet foo_;
 };
 
 TEST_F(ReportStep, NothingHappensForAnEmptySetOrAStoppedScan) {
@@ -95,7 +87,7 @@ TEST_F(ReportStep, NothingHappensForAnEmptySetOrAStoppedScan) {
     std::atomic<bool> stop{c.stopped};
     ReportSet empty;
     {
-      ReportRun run(c.empty ? empty : set_, &stop);
+      ReportRun run(c.empty ? empty : foo_.set, &stop);
       ASSERT_TRUE(run.WaitDone());
     }
     EXPECT_TRUE(boxes.boxes.empty());
@@ -109,7 +101,7 @@ TEST_F(ReportStep, AsksThenShowsItsStatusWhileTheMailClientHoldsTheMessage) {
   gui::LetWineDrawFrames();
   MailBed bed;  // the provider shows its message window and waits for the user
   gui::BoxRecorder boxes;
-  ReportRun run(set_, nullptr);
+  ReportRun run(foo_.set, nullptr);
 
   HWND status = gui::WaitForOwnWindow(kStatusCaption, "#32770", kTimeout);
   ASSERT_NE(status, nullptr);
@@ -149,7 +141,7 @@ TEST_F(ReportStep, AStopWhileTheQuestionShowsClosesItAndSendsNothing) {
   MailBed bed;
   bed.Set("QXTEST_MAPI_SEND", "0");
   std::atomic<bool> stop{false};
-  ReportRun run(set_, &stop);
+  ReportRun run(foo_.set, &stop);
   // The real message box of the scan thread.
   HWND box = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
@@ -172,7 +164,7 @@ TEST_F(ReportStep, AStopWhileTheMailClientHoldsTheMessageEndsTheWaitAndLeavesThe
   MailBed bed;
   gui::BoxRecorder boxes;
   std::atomic<bool> stop{false};
-  ReportRun run(set_, &stop);
+  ReportRun run(foo_.set, &stop);
   HWND mail = gui::WaitForOwnWindow(kMailWindow, nullptr, kTimeout);
   ASSERT_NE(mail, nullptr);
   HWND status = gui::WaitForOwnWindow(kStatusCaption, "#32770", kTimeout);

@@ -11,7 +11,26 @@
 #include <utility>
 #include <vector>
 
+#include "db/item_kind.h"
+#include "db/threat_record.h"
+#include "scan/scan_driver.h"
+
 namespace mail_test {
+
+// Two withheld findings of threat Foo: a registry key and a file.
+struct FooReportSet {
+  FooReportSet() {
+    foo.name = "Foo";
+    foo.confirm = 1;
+    set.emplace(&foo, FoundItem{kKindRegistryKey, "Software\\Foo", &foo});
+    set.emplace(&foo, FoundItem{kKindFile, "C:\\foo\\readme.txt", &foo});
+  }
+  FooReportSet(const FooReportSet&) = delete;
+  FooReportSet& operator=(const FooReportSet&) = delete;
+
+  ThreatRecord foo;
+  ReportSet set;
+};
 
 class MailBed {
  public:

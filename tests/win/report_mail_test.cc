@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "db/item_kind.h"
-#include "db/threat_record.h"
 #include "gtest/gtest.h"
 #include "report/win/mail_session.h"
 #include "report/win/report_worker.h"
@@ -192,23 +190,16 @@ TEST(MailSession, UnknownRecipientGoesAsWrittenAndTheSendsResultIsKept) {
 // worker run over it without a status dialog, as its thread would.
 class ReportWorker : public ::testing::Test {
  protected:
-  ReportWorker() {
-    foo_.name = "Foo";
-    foo_.confirm = 1;
-    set_.emplace(&foo_, FoundItem{kKindRegistryKey, "Software\\Foo", &foo_});
-    set_.emplace(&foo_, FoundItem{kKindFile, "C:\\foo\\readme.txt", &foo_});
-  }
   void RunWorker() {
     ReportWorkerParams params;
     params.dialog = nullptr;
-    params.reportSet = &set_;
+    params.reportSet = &foo_.set;
     EXPECT_EQ(ReportWorkerProc(&params), 0u);
     EXPECT_TRUE(params.reportSetReleased.load());
   }
 
   static constexpr char kFooLines[] = "Foo;typeRegistryKey=Software\\Foo\r\nFoo;typeFile=C:\\foo\\readme.txt\r\n";
-  ThreatRecord foo_;
-  ReportSet set_;
+  mail_test::FooReportSet foo_;
 };
 
 TEST_F(ReportWorker, MailsTheReportToTheTeamAndDeletesTheFile) {
