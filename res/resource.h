@@ -13,6 +13,7 @@
 #define IDD_METHOD_PAGE 131
 #define IDD_CUSTOM_PAGE 133
 #define IDD_PROGRESS 173
+#define IDD_SEND_EMAIL_DATA 205
 #define IDD_ADVERT 206
 
 // Controls every page has: the header picture, the title, the logo.
@@ -48,6 +49,10 @@
 #define IDC_PROGRESS_BAR 1070
 #define IDC_PROGRESS_TEXT 1086
 #define IDC_PROGRESS_ICON 1087
+
+// Report sending dialog.
+#define IDC_SEND_EMAIL_STATUS 1076
+#define IDC_SEND_EMAIL_ICON 1077
 
 // Advert.
 #define IDC_ADVERT_PICTURE 1090
@@ -93,6 +98,7 @@
 // cookie, object/DLL, file, folder, process, registry.
 #define IDI_PROGRAM 204
 #define IDI_PROGRESS 177
+#define IDI_SEND_EMAIL 176
 #define IDI_KIND_COOKIE 143
 #define IDI_KIND_MODULE 144
 #define IDI_KIND_FILE 145

@@ -7,7 +7,7 @@
 #include "scan/scan_options.h"
 #include "vault/ignore_list_instance.h"
 
-CScanThread::CScanThread() {
+CScanThread::CScanThread() : m_report([this] { return StopRequested(); }) {
   m_bAutoDelete = FALSE;
   CThreatDatabase& database = TheThreatDatabase();
   m_platform = NewPlatformScanPlatform(database.PathVariables());
@@ -18,7 +18,7 @@ CScanThread::CScanThread() {
   setup.platform = m_platform.get();
   setup.env = Env::Default();
   setup.found = &TheFoundList();
-  setup.reportHook = nullptr;
+  setup.reportHook = &m_report;
   setup.pauses = true;
   m_driver = std::make_unique<ScanDriver>(setup);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fw/win/thread.h"
+#include "report/win/investigation_report.h"
 #include "scan/scan_driver.h"
 #include "scan/scan_platform.h"
 #include "scan/scan_status.h"
@@ -32,9 +33,8 @@ class CScanThread : public CWinThread {
   bool StopRequested() const { return m_driver->StopRequested(); }
   // From the observer: the counters, and the current item under its lock.
   void CopyStatus(ScanStatus* status) const { m_driver->CopyStatus(status); }
-  // The findings held back for want of confirmation. Until the report of
-  // withheld findings joins the program there is nothing to hand them to at
-  // the end of the scan, so they stay here.
+  // The findings held back for want of confirmation; the end-of-scan
+  // report has offered them to the investigation team by the end of Run.
   const ReportSet& ReportSetOfScan() const { return m_driver->report_set(); }
 
   // Waits without a time limit for the thread to end (at once when it never
@@ -42,6 +42,7 @@ class CScanThread : public CWinThread {
   void WaitForEnd();
 
  private:
+  CInvestigationReport m_report;
   std::unique_ptr<ScanPlatform> m_platform;
   std::unique_ptr<ScanDriver> m_driver;
 };

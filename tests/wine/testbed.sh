@@ -3,7 +3,9 @@
 
 testbed_env() {  # build folder
   export WINEPREFIX="$1/wineprefix" WINEARCH=win32 WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  # mapi32: a MAPI32.DLL in the program folder (the mail tests' own) comes
+  # before Wine's builtin one, as it would on Windows.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;mapi32=n,b"
 }
 
 testbed_start() {  # build folder
