@@ -51,7 +51,13 @@ std::unique_ptr<CCodecStream> MakeStream(const std::string& library_folder, int3
 // after the data it enciphered.
 bool DecodeBlock(CCodecStream* stream, const char* data, size_t n, IgnoreEntry* entry) {
   bool ok = stream->Process(data, n);
-  if (!ok) return false;
+  if (!ok) {
+    // A refused block writes nothing, but leave the output as empty as a
+    // good one does, for the blocks that follow.
+    stream->Truncate();
+    stream->Rewind();
+    return false;
+  }
   stream->Rewind();
   char record[IgnoreEntry::kSize] = {};
   int64_t got = stream->ReadOut(record, sizeof record);
@@ -110,8 +116,11 @@ IgnoreEntry MakeIgnoreEntry(std::string_view path, int kind, const ThreatRecord&
 }
 
 IgnoreImageStatus ReadIgnoreImage(std::string_view image, std::vector<IgnoreEntry>* entries,
-                                  const std::string& library_folder) {
+                                  const std::string& library_folder, size_t* skipped_blocks) {
   entries->clear();
+  size_t skipped = 0;
+  if (skipped_blocks == nullptr) skipped_blocks = &skipped;
+  *skipped_blocks = 0;
   // Only the version is checked; the signature is not.
   if (image.size() < sizeof kVersion || std::memcmp(image.data(), kVersion, sizeof kVersion) != 0)
     return IgnoreImageStatus::kWrongVersion;
@@ -122,15 +131,16 @@ IgnoreImageStatus ReadIgnoreImage(std::string_view image, std::vector<IgnoreEntr
   size_t pos = kHeaderSize;
   while (pos < image.size()) {
     size_t left = image.size() - pos;
-    if (left < 4) return IgnoreImageStatus::kDamaged;
+    if (left < 4) return IgnoreImageStatus::kCutShort;
     uint32_t length = GetU32(image.data() + pos);
     pos += 4;
     left -= 4;
-    if (length > left) return IgnoreImageStatus::kDamaged;
+    if (length > left) return IgnoreImageStatus::kCutShort;
+    // A block that does not decode is passed over: its length still says
+    // where the next one starts.
     IgnoreEntry entry;
-    if (!DecodeBlock(stream.get(), image.data() + pos, length, &entry))
-      return IgnoreImageStatus::kDamaged;
-    entries->push_back(entry);
+    if (DecodeBlock(stream.get(), image.data() + pos, length, &entry)) entries->push_back(entry);
+    else ++*skipped_blocks;
     pos += length;
   }
   return IgnoreImageStatus::kOk;
@@ -175,7 +185,10 @@ CIgnoreList::CIgnoreList(Env* env, std::string file, std::string library_folder)
 }
 
 IgnoreLoadResult CIgnoreList::load() {
-  entries_.clear();
+  {
+    std::unique_lock<std::shared_mutex> lock(mu_);
+    entries_.clear();
+  }
   keep_file_ = false;
   std::string image;
   if (!env_->ReadFileToString(file_, &image)) {
@@ -191,8 +204,12 @@ IgnoreLoadResult CIgnoreList::load() {
     case IgnoreImageStatus::kCodecUnavailable:
       keep_file_ = true;
       return IgnoreLoadResult::kLoaded;
+    case IgnoreImageStatus::kCutShort:
+      // The entries before the cut are used; the file keeps what follows
+      // it for whoever can mend it.
+      keep_file_ = true;
+      break;
     case IgnoreImageStatus::kOk:
-    case IgnoreImageStatus::kDamaged:  // the entries before the damage are kept
       break;
   }
   for (const IgnoreEntry& e : loaded) insert(e);
@@ -211,6 +228,7 @@ bool CIgnoreList::save() {
 
 void CIgnoreList::insert(const IgnoreEntry& entry) {
   // A multimap inserts at the end of the equal range: insertion order holds.
+  std::unique_lock<std::shared_mutex> lock(mu_);
   entries_.emplace(entry.crc, entry);
 }
 
@@ -220,6 +238,7 @@ bool CIgnoreList::add(const IgnoreEntry& entry) {
 }
 
 bool CIgnoreList::isIgnored(std::string_view path) const {
+  std::shared_lock<std::shared_mutex> lock(mu_);
   auto range = entries_.equal_range(Crc32(path));
   for (auto it = range.first; it != range.second; ++it)
     if (EqualsNoCase(it->second.Path(), path)) return true;
@@ -227,11 +246,14 @@ bool CIgnoreList::isIgnored(std::string_view path) const {
 }
 
 bool CIgnoreList::remove(std::string_view path) {
-  auto range = entries_.equal_range(Crc32(path));
-  if (range.first == range.second) return false;
-  for (auto it = range.first; it != range.second; ++it)
-    if (!EqualsNoCase(it->second.Path(), path)) return false;
-  entries_.erase(range.first, range.second);
+  {
+    std::unique_lock<std::shared_mutex> lock(mu_);
+    auto range = entries_.equal_range(Crc32(path));
+    if (range.first == range.second) return false;
+    for (auto it = range.first; it != range.second; ++it)
+      if (!EqualsNoCase(it->second.Path(), path)) return false;
+    entries_.erase(range.first, range.second);
+  }
   save();
   return true;
 }

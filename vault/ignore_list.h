@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,17 +53,24 @@ enum class IgnoreLoadResult {
 };
 
 // An ignorelist.dat image, read without touching any file; entries come in
-// file order. A block that is cut short or does not decode ends the reading
-// with kDamaged: the entries before it are kept and nothing past the data is
-// read. kCodecUnavailable: the image has blocks but the codec libraries could
-// not be bound.
-enum class IgnoreImageStatus { kOk, kWrongVersion, kDamaged, kCodecUnavailable };
+// file order. A block whose length is whole but whose data does not decode is
+// skipped and the reading goes on (kOk). A block cut short by the end of the
+// data ends the reading with kCutShort: the entries before it are kept and
+// nothing past the data is read. kCodecUnavailable: the image has blocks but
+// the codec libraries could not be bound.
+enum class IgnoreImageStatus { kOk, kWrongVersion, kCutShort, kCodecUnavailable };
+// *skipped_blocks, when given, counts the blocks passed over.
 IgnoreImageStatus ReadIgnoreImage(std::string_view image, std::vector<IgnoreEntry>* entries,
-                                  const std::string& library_folder = "");
+                                  const std::string& library_folder = "",
+                                  size_t* skipped_blocks = nullptr);
 // The image of a list of entries; false when the codec cannot encode.
 bool WriteIgnoreImage(const std::vector<const IgnoreEntry*>& entries, std::string* image,
                       const std::string& library_folder = "");
 
+// The scan thread asks isIgnored while the user interface thread may add
+// or remove entries (the ignore list dialog opens during a scan): changes
+// take the list's lock exclusively, isIgnored shares it. Everything else is
+// for the user interface thread alone.
 class CIgnoreList {
  public:
   using Map = std::multimap<uint32_t, IgnoreEntry>;
@@ -76,8 +84,13 @@ class CIgnoreList {
   IgnoreLoadResult load();
   // Writes the whole list through a temporary file put in place only when
   // complete; false (the old file kept, the list unchanged in memory) when
-  // the file cannot be written or the codec cannot encode.
+  // the file cannot be written or the codec cannot encode, or when the file
+  // was not read to its end (see keeps_file()).
   bool save();
+  // True when load() found a file it could not read to its end (cut short,
+  // locked, no codec libraries): save() then leaves it alone, so that it
+  // cannot replace entries the list never saw.
+  bool keeps_file() const { return keep_file_; }
 
   // Inserts the entry beside any with the same CRC, then saves; returns what
   // save() returned.
@@ -104,12 +117,12 @@ class CIgnoreList {
 
  private:
   Env* env_;
+  mutable std::shared_mutex mu_;  // guards entries_ against the scan's reads
   std::string file_;
   std::string library_folder_;
   Map entries_;
-  // Set when an existing file could not be read or decoded at all (a lock,
-  // missing codec libraries): save() then refuses, so it cannot replace
-  // entries it never saw with an empty list.
+  // Set when an existing file could not be read to its end (a lock, missing
+  // codec libraries, a block cut short).
   bool keep_file_ = false;
 };
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/crc32.h"
@@ -331,7 +333,10 @@ TEST(IgnoreListTest, LoadOutcomesOfHeaderAndVersion) {
   EXPECT_FALSE(Env::Default()->FileExists(missing.path()));
 }
 
-TEST(IgnoreListTest, DamagedBlocksKeepTheEntriesBeforeThem) {
+// A block that does not decode but whose length is whole is passed over; a
+// file cut inside a block keeps the entries before the cut, and a save never
+// replaces such a file.
+TEST(IgnoreListTest, DamagedBlocksAreSkippedAndCutFilesAreNeverOverwritten) {
   TempFile file;
   {
     CIgnoreList list(nullptr, file.path());
@@ -351,23 +356,46 @@ TEST(IgnoreListTest, DamagedBlocksKeepTheEntriesBeforeThem) {
   std::string flipped = image;
   flipped[starts[1] + 10] ^= 0x55;
   std::string zero_length = image.substr(0, starts[1]) + std::string(4, '\0');
+  std::string flipped_first = image;
+  flipped_first[starts[0] + 10] ^= 0x55;
+  std::string empty_between = image.substr(0, starts[1]) + std::string(4, '\0') + image.substr(starts[1]);
   struct Case {
     const char* what;
     std::string content;
-    size_t kept;
+    std::vector<size_t> kept;  // positions in `all`
+    bool cut;                  // the file was not read to its end
   } cases[] = {
-      {"two bytes of a length", image.substr(0, starts[2] + 2), 2},
-      {"length without data", image.substr(0, starts[2] + 4), 2},
-      {"data cut short", image.substr(0, image.size() - 1), 2},
-      {"length past the end", huge_length, 2},
-      {"damaged data", flipped, 1},
-      {"empty block", zero_length, 1},
+      {"two bytes of a length", image.substr(0, starts[2] + 2), {0, 1}, true},
+      {"length without data", image.substr(0, starts[2] + 4), {0, 1}, true},
+      {"data cut short", image.substr(0, image.size() - 1), {0, 1}, true},
+      {"length past the end", huge_length, {0, 1}, true},
+      {"damaged data", flipped, {0, 2}, false},
+      {"damaged first block", flipped_first, {1, 2}, false},
+      {"empty block at the end", zero_length, {0}, false},
+      {"empty block between", empty_between, {0, 1, 2}, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     file.Write(c.content);
     CIgnoreList list(nullptr, file.path());
-    EXPECT_EQ(list.load(), IgnoreLoadResult::kLoaded) << c.what;
-    EXPECT_EQ(Paths(list), std::vector<std::string>(all.begin(), all.begin() + c.kept)) << c.what;
+    EXPECT_EQ(list.load(), IgnoreLoadResult::kLoaded);
+    std::vector<std::string> expected;
+    for (size_t k : c.kept) expected.push_back(all[k]);
+    EXPECT_EQ(Paths(list), expected);
+    EXPECT_EQ(c.cut, list.keeps_file());
+
+    // A change after the load: saved over a file that was read to its end,
+    // kept in memory only when the file holds more than the list knows.
+    EXPECT_NE(c.cut, list.add(MakeIgnoreEntry("C:\new.exe", 4, Threat("New"))));
+    EXPECT_TRUE(list.isIgnored("C:\new.exe"));
+    if (c.cut) {
+      EXPECT_EQ(c.content, file.Read());
+    } else {
+      CIgnoreList reread(nullptr, file.path());
+      reread.load();
+      EXPECT_EQ(expected.size() + 1, reread.size());
+      EXPECT_TRUE(reread.isIgnored("C:\new.exe"));
+    }
   }
 }
 
@@ -401,6 +429,37 @@ TEST(IgnoreListTest, FailedSaveKeepsTheOldFileAndTheListInMemory) {
   EXPECT_TRUE(list.isIgnored("C:\\new.exe"));  // kept in memory
   EXPECT_TRUE(list.remove("C:\\old.exe"));
   EXPECT_EQ(file.Read(), before);
+}
+
+// The ignore list dialog may delete entries while a scan thread asks about
+// every candidate: the scan sees the list before or after each change,
+// never half of one.
+TEST(IgnoreListTest, ScanReadsWhileEntriesComeAndGo) {
+  // A file cut inside its first block: the list never saves over it, which
+  // spares every change the file writing.
+  TempFile file;
+  file.Write(std::string("\x00\x00\x80\x3FIGNORELST", 13) + std::string(131, '\0') + "\x10");
+  CIgnoreList list(nullptr, file.path());
+  ASSERT_EQ(IgnoreLoadResult::kLoaded, list.load());
+  ASSERT_TRUE(list.keeps_file());
+  for (int i = 0; i < 10; ++i) list.insert(MakeIgnoreEntry("C:\\kept" + std::to_string(i), 4, Threat("K")));
+  std::atomic<bool> stop{false};
+  std::atomic<int> misses{0};
+  std::thread scan([&] {
+    while (!stop) {
+      for (int i = 0; i < 10; ++i)
+        if (!list.isIgnored("C:\\kept" + std::to_string(i))) ++misses;
+      list.isIgnored("C:\\churn7");
+    }
+  });
+  for (int round = 0; round < 300; ++round) {
+    for (int i = 0; i < 10; ++i) list.insert(MakeIgnoreEntry("C:\\churn" + std::to_string(i), 4, Threat("C")));
+    for (int i = 0; i < 10; ++i) list.remove("C:\\churn" + std::to_string(i));
+  }
+  stop = true;
+  scan.join();
+  EXPECT_EQ(0, misses.load());
+  EXPECT_EQ(10u, list.size());
 }
 
 TEST(IgnoreListTest, DefaultFileIsInTheProgramFolder) {

@@ -84,13 +84,16 @@ class Command {
     std::string image;
     if (!env_->ReadFileToString(in_file, &image)) return Refuse(in_file, "cannot read the file");
     std::vector<IgnoreEntry> entries;
-    switch (ReadIgnoreImage(image, &entries, library_folder_)) {
+    size_t skipped = 0;
+    switch (ReadIgnoreImage(image, &entries, library_folder_, &skipped)) {
       case IgnoreImageStatus::kOk:
+        if (skipped != 0)
+          return Refuse(in_file, "damaged: " + std::to_string(skipped) + " of its blocks do not decode (wrong key?)");
         break;
       case IgnoreImageStatus::kWrongVersion:
         return Refuse(in_file, "not an ignore list: its version is not 1.0");
-      case IgnoreImageStatus::kDamaged:
-        return Refuse(in_file, "damaged: block " + std::to_string(entries.size() + 1) +
+      case IgnoreImageStatus::kCutShort:
+        return Refuse(in_file, "damaged: block " + std::to_string(entries.size() + skipped + 1) +
                                    " is cut short or does not decode (wrong key?)");
       case IgnoreImageStatus::kCodecUnavailable:
         return Refuse(in_file, "the codec libraries cannot be loaded");

@@ -129,12 +129,16 @@ bool LoadIgnoreList(const std::string& file, CIgnoreList* list, std::string* err
     return false;
   }
   std::vector<IgnoreEntry> entries;
-  switch (ReadIgnoreImage(image, &entries)) {
-    case IgnoreImageStatus::kOk: break;
+  size_t skipped = 0;
+  switch (ReadIgnoreImage(image, &entries, "", &skipped)) {
+    case IgnoreImageStatus::kOk:
+      if (skipped == 0) break;
+      *error = "the ignore list " + file + " is damaged";
+      return false;
     case IgnoreImageStatus::kWrongVersion:
       *error = "the ignore list " + file + " has a wrong version";
       return false;
-    case IgnoreImageStatus::kDamaged:
+    case IgnoreImageStatus::kCutShort:
       *error = "the ignore list " + file + " is damaged";
       return false;
     case IgnoreImageStatus::kCodecUnavailable:
