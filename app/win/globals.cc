@@ -4,6 +4,7 @@
 #include "app/win/globals.h"
 
 #include "scan/scan_options.h"
+#include "vault/quarantine_work_list.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ struct MakeProcessObjects {
     TheThreatDatabase();    // 4. the threat database with its path variables
     TheFoundList();         // 5. the found list
     TheIgnoreList();        // 6. the ignore list
-    // 7. The quarantine work list joins here with the quarantine.
+    TheQuarantineWorkList();  // 7. the quarantine work list
   }
 } g_make_process_objects;
 
