@@ -1,0 +1,113 @@
+// CQuarantineThread moves findings into quarantine files, or puts quarantined
+// items back, on a worker thread that reports into a progress dialog.
+#ifndef QX_VAULT_WIN_QUARANTINE_THREAD_H_
+#define QX_VAULT_WIN_QUARANTINE_THREAD_H_
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fw/win/thread.h"
+#include "vault/quarantine_item.h"
+
+// What a job and its progress dialog share: the cancel flag, the items that
+// could not be moved, and the dialog's windows the job reports into. The
+// dialog takes the windows back (Release) when it closes before the job has
+// ended; from then on the job sends nothing to them, so no message can reach
+// a window that is gone or a later one that got its handle.
+class CQuarantineLink {
+ public:
+  CQuarantineLink();
+  ~CQuarantineLink();
+  CQuarantineLink(const CQuarantineLink&) = delete;
+  CQuarantineLink& operator=(const CQuarantineLink&) = delete;
+
+  // On the windows' thread, before the job starts.
+  void SetWindows(HWND item_label, HWND counter_label, HWND progress, HWND notify);
+  // On the windows' thread: waits for a report being sent (answering the
+  // messages sent to this thread meanwhile) and forgets the windows.
+  void Release();
+
+  void Cancel() { InterlockedExchange(&m_cancel, 1); }
+  void ClearCancel() { InterlockedExchange(&m_cancel, 0); }
+  bool Cancelled() const { return m_cancel != 0; }
+
+  // From the job. Each sends to its window only while the dialog still
+  // lends it; Done sends WM_QUARANTINE_DONE and waits for its handling.
+  void ShowItem(const std::string& path, size_t index, size_t count);
+  void SetRange(int high);
+  void SetPos(int pos);
+  void Done();
+
+  // The original paths of items that stayed where they were (quarantine)
+  // or could not be put back (restore).
+  void AddFailure(const std::string& path);
+  std::vector<std::string> Failures() const;
+
+ private:
+  void Send(HWND CQuarantineLink::*window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  HANDLE m_hMutex;  // held while a window of the dialog is used
+  HWND m_hItemLabel = nullptr;
+  HWND m_hCounterLabel = nullptr;
+  HWND m_hProgress = nullptr;
+  HWND m_hNotify = nullptr;
+  volatile LONG m_cancel = 0;
+  mutable CRITICAL_SECTION m_failuresLock;
+  std::vector<std::string> m_failures;
+};
+
+class CQuarantineThread : public CWinThread {
+ public:
+  enum Mode { kRestore = 1, kQuarantine = 2 };
+
+  // The quarantine files go to folder (with its trailing "\"), by default
+  // the program folder's Quarantine\.
+  explicit CQuarantineThread(std::string folder = std::string());
+
+  // Appends an item to quarantine; false, and nothing added, when its path
+  // does not fit the record.
+  bool AddItem(int kind, const std::string& path);
+  void AddItem(const QuarantineItem& item) { m_items.push_back(item); }
+  // Appends a quarantine file to restore.
+  void AddQuarantineFile(const std::string& path);
+  size_t ItemCount() const { return m_items.size(); }
+  size_t QuarantineFileCount() const { return m_files.size(); }
+
+  // Set the mode, clear the cancel flag and start the thread, which deletes
+  // the object when its run ends. False when no thread could start: the
+  // object is then still the caller's.
+  BOOL StartQuarantine() { return Start(kQuarantine); }
+  BOOL StartRestore() { return Start(kRestore); }
+  void Cancel() { m_link->Cancel(); }
+
+  // Shared with the progress dialog; alive as long as either holds it.
+  const std::shared_ptr<CQuarantineLink>& Link() const { return m_link; }
+  const std::string& Folder() const { return m_folder; }
+
+  BOOL InitInstance() override { return TRUE; }
+  // Sorts the items by kind, quarantines them or restores the files one by
+  // one until done or cancelled, then sends the completion notice; exit
+  // code 1.
+  int Run() override;
+
+ private:
+  BOOL Start(Mode mode);
+  // Each returns whether the item is where it should now be.
+  bool Quarantine(size_t index, const QuarantineItem& item);
+  bool QuarantineFile(const QuarantineItem& item, const std::string& quarantine_file);
+  bool QuarantineRegistryValue(const QuarantineItem& item, const std::string& quarantine_file);
+  bool QuarantineRegistryKey(const QuarantineItem& item, const std::string& quarantine_file);
+  // *item_path is the original path named in the file, when it could be read.
+  bool Restore(size_t index, const std::string& quarantine_file, std::string* item_path);
+
+  std::string m_folder;
+  Mode m_mode = kQuarantine;
+  std::vector<QuarantineItem> m_items;
+  std::vector<std::string> m_files;
+  std::shared_ptr<CQuarantineLink> m_link;
+};
+
+#endif  // QX_VAULT_WIN_QUARANTINE_THREAD_H_
