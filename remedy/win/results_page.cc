@@ -7,6 +7,7 @@
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
 #include "remedy/log_file.h"
+#include "remedy/win/kind_images.h"
 #include "remedy/win/removal_engine.h"
 #include "remedy/win/spyware_info_dlg.h"
 #include "res/resource.h"
@@ -14,21 +15,22 @@
 #include "ui/win/page_look.h"
 #include "vault/ignore_list.h"
 #include "vault/ignore_list_instance.h"
+#include "vault/quarantine_item.h"
+#include "vault/quarantine_work_list.h"
+#include "vault/win/quarantine_processing_dlg.h"
+#include "vault/win/ignore_list_notice.h"
+#include "vault/win/quarantine_thread.h"
 
 namespace {
 
-// Image list positions of the kind icons, in the order they are added.
-constexpr int kKindIcons[] = {IDI_KIND_COOKIE, IDI_KIND_MODULE, IDI_KIND_FILE,
-                              IDI_KIND_FOLDER, IDI_KIND_PROCESS, IDI_KIND_REGISTRY};
-
-// The icon of each item kind 0 to 6.
-int KindIconIndex(int kind) {
-  static const int kIndex[] = {4, 1, 5, 5, 2, 3, 0};
-  return kind >= 0 && kind <= 6 ? kIndex[kind] : -1;
-}
-
 const char* ThreatName(const FoundItem& finding) {
   return finding.threat != nullptr ? finding.threat->name.c_str() : "";
+}
+
+// A path as a message names it: very long ones by their start.
+std::string ShortenedForMessage(const std::string& path) {
+  constexpr size_t kShown = 120;
+  return path.size() <= kShown ? path : path.substr(0, kShown) + "...";
 }
 
 }  // namespace
@@ -36,20 +38,6 @@ const char* ThreatName(const FoundItem& finding) {
 CListOfSpywareFoundDlg::CListOfSpywareFoundDlg(CWnd* parent) : CDialog(IDD, parent) {}
 
 CListOfSpywareFoundDlg::~CListOfSpywareFoundDlg() = default;
-
-CImageList& CListOfSpywareFoundDlg::KindImages() {
-  static CImageList images;
-  if (images.GetSafeHandle() == nullptr &&
-      images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4)) {
-    for (int id : kKindIcons) {
-      HICON icon = static_cast<HICON>(
-          LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-      images.Add(icon);
-      if (icon != nullptr) DestroyIcon(icon);
-    }
-  }
-  return images;
-}
 
 void CListOfSpywareFoundDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
@@ -65,7 +53,7 @@ BOOL CListOfSpywareFoundDlg::OnInitDialog() {
 }
 
 void CListOfSpywareFoundDlg::FillList() {
-  CImageList& images = KindImages();
+  CImageList& images = KindImageList();
   m_list.InsertColumn(0, "Adware Name", LVCFMT_LEFT, 100);
   m_list.InsertColumn(1, "Type", LVCFMT_LEFT, 80);
   m_list.InsertColumn(2, "Danger Level", LVCFMT_LEFT, 80);
@@ -133,6 +121,10 @@ void CListOfSpywareFoundDlg::OnIgnore() {
   if (!ignore.save()) saved = false;
   if (saved) {
     AfxMessageBox(IDS_ADDED_TO_IGNORE_LIST, MB_ICONINFORMATION);
+  } else if (ignore.keeps_file()) {
+    // A file that was not read to its end is never overwritten; the user
+    // hears that once, and the entries are in the list for this run.
+    if (!TellOnceIfIgnoreListFileKept(ignore)) AfxMessageBox(IDS_ADDED_TO_IGNORE_LIST, MB_ICONINFORMATION);
   } else {
     // The entries are in the list for this run, but the file kept its old
     // contents: saying they were added would not survive a restart.
@@ -159,8 +151,42 @@ void CListOfSpywareFoundDlg::OnDelete() {
 }
 
 void CListOfSpywareFoundDlg::OnQuarantine() {
-  // The quarantine store joins the page later; until then the button does
-  // nothing.
+  std::vector<QuarantineItem>& work = TheQuarantineWorkList();
+  work.clear();
+  std::string refused;
+  for (int row = 0; row < m_list.GetItemCount(); ++row) {
+    if (!m_list.GetCheck(row)) continue;
+    const FoundItem* finding = FindingOfRow(row);
+    if (finding == nullptr) continue;
+    // Processes and folders are not quarantined.
+    int kind = QuarantineKindOfFinding(finding->kind);
+    if (kind == 0) continue;
+    QuarantineItem item;
+    if (MakeQuarantineItem(kind, finding->path, &item)) work.push_back(item);
+    else refused += "\n" + ShortenedForMessage(finding->path);
+  }
+  // A path too long for the quarantine file is refused before anything of
+  // the others is touched.
+  if (!refused.empty())
+    AfxMessageBox(("These items cannot be quarantined, their paths are too long:" + refused).c_str(), MB_ICONSTOP);
+  if (work.empty()) {
+    if (refused.empty()) AfxMessageBox(IDS_NO_ITEMS_SELECTED, MB_ICONSTOP);
+    return;
+  }
+  CQuarantineThread* job = new CQuarantineThread();
+  for (const QuarantineItem& item : work) job->AddItem(item);
+  work.clear();
+  CQuarantineProcessingDlg progress(this);
+  progress.SetJob(job);
+  progress.SetMode(CQuarantineProcessingDlg::kQuarantine);
+  if (progress.DoModal() != IDOK) return;  // cancelled: no success message
+  if (progress.Failures().empty()) {
+    AfxMessageBox(IDS_QUARANTINED, MB_ICONINFORMATION);
+    return;
+  }
+  std::string left;
+  for (const std::string& path : progress.Failures()) left += "\n" + ShortenedForMessage(path);
+  AfxMessageBox(("These items could not be quarantined and stay where they are:" + left).c_str(), MB_ICONSTOP);
 }
 
 BOOL CListOfSpywareFoundDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

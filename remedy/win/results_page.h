@@ -46,8 +46,6 @@ class CListOfSpywareFoundDlg : public CDialog {
   CTitleLabel m_stTitle;
   // A markup text of the page, bound to no control of its template.
   CMarkupLabel m_stMarkup;
-  // Created once for the life of the page object.
-  static CImageList& KindImages();
 };
 
 #endif  // QX_REMEDY_WIN_RESULTS_PAGE_H_

@@ -14,6 +14,8 @@
 #include "scan/scan_options.h"
 #include "scan/scan_platform.h"
 #include "ui/win/page_look.h"
+#include "vault/win/ignore_list_dlg.h"
+#include "vault/win/quarantined_items_list_dlg.h"
 
 ScanPlatform* OptionPlatform() {
   static std::unique_ptr<ScanPlatform> platform = NewPlatformScanPlatform(TheThreatDatabase().PathVariables());
@@ -127,11 +129,14 @@ void CQuellixMethodSelection::BuildExpressOptions() { ::BuildExpressOptions(Opti
 void CQuellixMethodSelection::BuildDeepOptions() { ::BuildDeepOptions(OptionPlatform(), &TheScanOptions()); }
 
 void CQuellixMethodSelection::OnIgnoreList() {
-  // The ignore list dialog opens here once it is part of the program.
+  // Also while a scan runs: the list guards itself against the scan's reads.
+  CIgnoreListDlg dialog(this);
+  dialog.DoModal();
 }
 
 void CQuellixMethodSelection::OnQuarantineList() {
-  // The quarantined items dialog opens here once it is part of the program.
+  CQuarantinedItemsListDlg dialog(this);
+  dialog.DoModal();
 }
 
 void CQuellixMethodSelection::OnCheckUpdates() {

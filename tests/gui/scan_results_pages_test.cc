@@ -500,7 +500,7 @@ TEST_F(ResultsPage, CommandsWithNothingCheckedSayNoItemsAreSelected) {
   HostWindow host;
   CListOfSpywareFoundDlg page;
   ASSERT_TRUE(page.Create(CListOfSpywareFoundDlg::IDD, host.hwnd));
-  for (int id : {IDC_RESULTS_DELETE, IDC_RESULTS_IGNORE}) {
+  for (int id : {IDC_RESULTS_DELETE, IDC_RESULTS_IGNORE, IDC_RESULTS_QUARANTINE}) {
     SCOPED_TRACE(id);
     boxes.boxes.clear();
     SendMessageA(page.m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
@@ -513,10 +513,6 @@ TEST_F(ResultsPage, CommandsWithNothingCheckedSayNoItemsAreSelected) {
   std::vector<std::string> removal = removal_logs.NewFiles();
   ASSERT_EQ(1u, removal.size());
   EXPECT_EQ("", removal_logs.Read(removal[0]));
-  // Quarantine has nothing to do yet.
-  boxes.boxes.clear();
-  SendMessageA(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_RESULTS_QUARANTINE, BN_CLICKED), 0);
-  EXPECT_TRUE(boxes.boxes.empty());
   page.DestroyWindow();
 }
 

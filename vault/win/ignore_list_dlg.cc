@@ -1,0 +1,96 @@
+#include "vault/win/ignore_list_dlg.h"
+
+#include <string>
+#include <vector>
+
+#include "db/item_kind.h"
+#include "db/threat_record.h"
+#include "fw/win/message_box.h"
+#include "remedy/win/kind_images.h"
+#include "res/resource.h"
+#include "ui/win/page_look.h"
+#include "vault/ignore_list.h"
+#include "vault/ignore_list_instance.h"
+#include "vault/win/ignore_list_notice.h"
+
+namespace {
+
+// The list dialogs' titles are green.
+constexpr COLORREF kListTitleColour = RGB(0, 127, 0);
+
+}  // namespace
+
+CIgnoreListDlg::CIgnoreListDlg(CWnd* parent, CIgnoreList* list)
+    : CDialog(IDD, parent), m_ignoreList(list != nullptr ? *list : TheIgnoreList()) {}
+
+void CIgnoreListDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_IGNORE_ITEMS, m_list);
+}
+
+BOOL CIgnoreListDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_title.SubclassDlgItem(IDC_PAGE_TITLE, this);
+  ApplyPageTitleLook(m_title);
+  m_title.SetTextColor(kListTitleColour);
+  m_list.SetImageList(KindImageList(), LVSIL_SMALL);
+  m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  m_list.InsertColumn(0, "Adware Name", LVCFMT_LEFT, 100);
+  m_list.InsertColumn(1, "Type", LVCFMT_LEFT, 80);
+  m_list.InsertColumn(2, "Danger Level", LVCFMT_LEFT, 80);
+  m_list.InsertColumn(3, "Path", LVCFMT_LEFT, 300);
+  Fill();
+  return TRUE;
+}
+
+void CIgnoreListDlg::Fill() {
+  int row = 0;
+  for (const auto& kv : m_ignoreList) {
+    const IgnoreEntry& entry = kv.second;
+    std::string name(entry.Name());
+    int at = m_list.InsertItem(row, name.c_str(), KindIconIndex(entry.kind));
+    if (at < 0) continue;
+    m_list.SetItemText(at, 1, ItemKindName(entry.kind));
+    m_list.SetItemText(at, 2, DangerLevelText(entry.danger));
+    m_list.SetItemText(at, 3, std::string(entry.Path()).c_str());
+    ++row;
+  }
+}
+
+void CIgnoreListDlg::OnDelete() {
+  if (m_list.GetSelectedCount() == 0) return;
+  if (AfxMessageBox(IDS_DELETE_SELECTED, MB_YESNO) != IDYES) return;
+  // The paths first: removing entries changes nothing in the rows, but the
+  // rows are read before any change all the same.
+  std::vector<std::string> paths;
+  for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, LVNI_SELECTED))
+    paths.push_back(m_list.GetItemText(row, 3));
+  for (const std::string& path : paths) m_ignoreList.remove(path);
+  TellOnceIfIgnoreListFileKept(m_ignoreList);
+  m_list.DeleteAllItems();
+  Fill();
+}
+
+BOOL CIgnoreListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    switch (LOWORD(wParam)) {
+      case IDC_IGNORE_DELETE:
+        OnDelete();
+        return TRUE;
+      case IDC_IGNORE_CLOSE:
+        OnCancel();
+        return TRUE;
+      case IDOK:
+        return TRUE;  // Enter does not close the list
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CIgnoreListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PaintPage(m_hWnd);
+    return 0;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,38 @@
+// CIgnoreListDlg shows the ignore list, one row per entry in the list's
+// order, and deletes the selected entries.
+#ifndef QX_VAULT_WIN_IGNORE_LIST_DLG_H_
+#define QX_VAULT_WIN_IGNORE_LIST_DLG_H_
+
+#include <windows.h>
+
+#include "fw/win/controls.h"
+#include "fw/win/dialog.h"
+#include "ui/win/title_label.h"
+
+class CIgnoreList;
+
+class CIgnoreListDlg : public CDialog {
+ public:
+  enum { IDD = 152 };
+
+  // Shows the program's ignore list, or another one.
+  explicit CIgnoreListDlg(CWnd* parent = nullptr, CIgnoreList* list = nullptr);
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  CListCtrl& List() { return m_list; }
+
+ protected:
+  void Fill();
+  // Asks string 142 and removes the selected rows' paths from the list.
+  void OnDelete();
+
+  CIgnoreList& m_ignoreList;
+  CListCtrl m_list;
+  CTitleLabel m_title;
+};
+
+#endif  // QX_VAULT_WIN_IGNORE_LIST_DLG_H_

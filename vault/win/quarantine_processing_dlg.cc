@@ -1,0 +1,106 @@
+#include "vault/win/quarantine_processing_dlg.h"
+
+#include "app/win/messages.h"
+#include "base/env.h"
+#include "res/resource.h"
+#include "vault/win/quarantine_thread.h"
+
+namespace {
+
+constexpr COLORREF kAnimationColorKey = RGB(255, 0, 255);
+
+}  // namespace
+
+CQuarantineProcessingDlg::CQuarantineProcessingDlg(CWnd* parent)
+    : CDialog(IDD, parent), m_pJob(nullptr), m_nMode(kQuarantine), m_bDone(false), m_bCancelled(false) {}
+
+CQuarantineProcessingDlg::~CQuarantineProcessingDlg() {
+  ReleaseJob();
+  delete m_pJob;  // a job that never started
+}
+
+void CQuarantineProcessingDlg::SetJob(CQuarantineThread* job) {
+  delete m_pJob;
+  m_pJob = job;
+}
+
+BOOL CQuarantineProcessingDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (m_nMode == kRestore) SetWindowText("Restore Item");
+  m_animation.SubclassDlgItem(IDC_QUARANTINE_ANIMATION, this);
+  m_progress.SubclassDlgItem(IDC_QUARANTINE_BAR, this);
+  m_animation.SetColorKey(kAnimationColorKey);
+  std::string picture = Env::Default()->ProgramFolder() + "GIF\\quarantine.gif";
+  m_animation.Load(picture.c_str());
+  m_animation.Start();
+
+  if (m_pJob == nullptr) {
+    EndDialog(IDCANCEL);
+    return TRUE;
+  }
+  m_link = m_pJob->Link();
+  m_link->SetWindows(GetDlgItem(IDC_QUARANTINE_ITEM), GetDlgItem(IDC_QUARANTINE_COUNTER), m_progress.m_hWnd,
+                     m_hWnd);
+  BOOL started = m_nMode == kRestore ? m_pJob->StartRestore() : m_pJob->StartQuarantine();
+  if (!started) {
+    m_link.reset();
+    m_animation.Stop();
+    EndDialog(IDCANCEL);
+    return TRUE;
+  }
+  m_pJob = nullptr;  // it deletes itself at the end of its run
+  return TRUE;
+}
+
+void CQuarantineProcessingDlg::OnQuarantineDone() {
+  // After Cancel the dialog is over, even while its window lingers: the
+  // notice of the job finishing its last item changes nothing.
+  if (m_bCancelled) return;
+  // The job is at its end and waits for this notice to be handled.
+  if (m_link) {
+    m_link->Cancel();
+    m_failures = m_link->Failures();
+  }
+  m_bDone = true;
+  m_animation.Stop();
+  EndDialog(IDOK);
+}
+
+void CQuarantineProcessingDlg::OnCancel() {
+  if (m_bDone || m_bCancelled) return;
+  m_bCancelled = true;
+  // The job ends its current item (a copy stops at its next chunk and
+  // removes its partial file) and then ends by itself.
+  if (m_link) m_link->Cancel();
+  m_animation.Stop();
+  EndDialog(IDCANCEL);
+}
+
+void CQuarantineProcessingDlg::ReleaseJob() {
+  if (!m_link) return;
+  m_link->Release();
+  m_link.reset();
+}
+
+BOOL CQuarantineProcessingDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == IDC_QUARANTINE_CANCEL && HIWORD(wParam) == BN_CLICKED) {
+    OnCancel();
+    return TRUE;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CQuarantineProcessingDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_QUARANTINE_DONE:
+      OnQuarantineDone();
+      return 0;
+    case WM_DESTROY:
+      // Whatever ends the dialog, a job still running sends nothing to its
+      // windows from now on.
+      m_animation.Stop();
+      ReleaseJob();
+      break;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,153 @@
+#include "vault/win/quarantined_items_list_dlg.h"
+
+#include <vector>
+
+#include "base/env.h"
+#include "fw/win/message_box.h"
+#include "remedy/win/kind_images.h"
+#include "res/resource.h"
+#include "ui/win/page_look.h"
+#include "vault/quarantine_file.h"
+#include "vault/quarantine_item.h"
+#include "vault/win/quarantine_processing_dlg.h"
+#include "vault/win/quarantine_thread.h"
+
+namespace {
+
+constexpr COLORREF kListTitleColour = RGB(0, 127, 0);
+constexpr int kCurrentPathColumn = 2;
+
+// The header and record at the start of a quarantine file, read with
+// sharing allowed; false when they cannot be read or the version is wrong.
+bool ReadQuarantineRecord(const std::string& path, QuarantineItem* item) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::string head(kQuarantinePayloadOffset, '\0');
+  DWORD total = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, &head[total], static_cast<DWORD>(head.size() - total), &got, nullptr) || got == 0) break;
+    total += got;
+    if (total == head.size()) break;
+  }
+  CloseHandle(file);
+  head.resize(total);
+  std::string_view payload;
+  return ParseQuarantineFile(head, item, &payload) == QuarantineFileStatus::kOk;
+}
+
+std::string ListOfPaths(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& p : paths) text += "\n" + (p.size() <= 120 ? p : p.substr(0, 120) + "...");
+  return text;
+}
+
+}  // namespace
+
+CQuarantinedItemsListDlg::CQuarantinedItemsListDlg(CWnd* parent) : CDialog(IDD, parent) {}
+
+const std::string& CQuarantinedItemsListDlg::QuarantineFolder() {
+  static const std::string folder = Env::Default()->ProgramFolder() + "Quarantine\\";
+  return folder;
+}
+
+void CQuarantinedItemsListDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_QUARANTINE_ITEMS, m_list);
+}
+
+BOOL CQuarantinedItemsListDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_title.SubclassDlgItem(IDC_PAGE_TITLE, this);
+  ApplyPageTitleLook(m_title);
+  m_title.SetTextColor(kListTitleColour);
+  m_list.SetImageList(KindImageList(), LVSIL_SMALL);
+  m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  m_list.InsertColumn(0, "Type", LVCFMT_LEFT, 80);
+  m_list.InsertColumn(1, "Original Path", LVCFMT_LEFT, 300);
+  // Present but hidden: the quarantine file of the row.
+  m_list.InsertColumn(kCurrentPathColumn, "Current Path", LVCFMT_LEFT, 0);
+  Fill();
+  return TRUE;
+}
+
+void CQuarantinedItemsListDlg::Fill() {
+  const std::string& folder = QuarantineFolder();
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "*.dat").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;  // no folder or no files: an empty list
+  int row = 0;
+  do {
+    std::string name = data.cFileName;
+    if (name == "." || name == ".." || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    std::string path = folder + name;
+    QuarantineItem item;
+    if (!ReadQuarantineRecord(path, &item)) continue;  // another version is not listed
+    int at = m_list.InsertItem(row, QuarantineKindName(item.kind), QuarantineKindIcon(item.kind));
+    if (at < 0) continue;
+    m_list.SetItemText(at, 1, std::string(item.Path()).c_str());
+    m_list.SetItemText(at, kCurrentPathColumn, path.c_str());
+    ++row;
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+}
+
+void CQuarantinedItemsListDlg::OnRestore() {
+  CQuarantineThread* job = new CQuarantineThread(QuarantineFolder());
+  for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, LVNI_SELECTED))
+    job->AddQuarantineFile(m_list.GetItemText(row, kCurrentPathColumn));
+  if (job->QuarantineFileCount() == 0) {
+    delete job;
+    return;
+  }
+  CQuarantineProcessingDlg progress(this);
+  progress.SetJob(job);
+  progress.SetMode(CQuarantineProcessingDlg::kRestore);
+  if (progress.DoModal() == IDOK) {
+    // Success only when every selected item came back.
+    if (progress.Failures().empty()) {
+      AfxMessageBox(IDS_RESTORED, MB_ICONINFORMATION);
+    } else {
+      AfxMessageBox(("These items could not be restored and stay in the Quarantine List:" +
+                     ListOfPaths(progress.Failures()))
+                        .c_str(),
+                    MB_ICONSTOP);
+    }
+  }
+  m_list.DeleteAllItems();
+  Fill();
+}
+
+void CQuarantinedItemsListDlg::OnDelete() {
+  if (AfxMessageBox(IDS_DELETE_QUARANTINED, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, LVNI_SELECTED))
+    DeleteFileA(m_list.GetItemText(row, kCurrentPathColumn).c_str());  // one already gone is no matter
+  m_list.DeleteAllItems();
+  Fill();
+}
+
+BOOL CQuarantinedItemsListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    switch (LOWORD(wParam)) {
+      case IDC_QUARANTINE_RESTORE:
+        OnRestore();
+        return TRUE;
+      case IDC_QUARANTINE_LIST_DELETE:
+        OnDelete();
+        return TRUE;
+      case IDC_QUARANTINE_LIST_CLOSE:
+        OnCancel();
+        return TRUE;
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CQuarantinedItemsListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PaintPage(m_hWnd);
+    return 0;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,41 @@
+// CQuarantinedItemsListDlg lists the quarantine files of the program's
+// Quarantine folder and restores or deletes the selected ones.
+#ifndef QX_VAULT_WIN_QUARANTINED_ITEMS_LIST_DLG_H_
+#define QX_VAULT_WIN_QUARANTINED_ITEMS_LIST_DLG_H_
+
+#include <windows.h>
+
+#include <string>
+
+#include "fw/win/controls.h"
+#include "fw/win/dialog.h"
+#include "ui/win/title_label.h"
+
+class CQuarantinedItemsListDlg : public CDialog {
+ public:
+  enum { IDD = 154 };
+
+  explicit CQuarantinedItemsListDlg(CWnd* parent = nullptr);
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  CListCtrl& List() { return m_list; }
+
+  // <program folder>Quarantine\, worked out once per run.
+  static const std::string& QuarantineFolder();
+
+ protected:
+  // One row per quarantine file of version 1.0, in the order the folder
+  // search returns them.
+  void Fill();
+  void OnRestore();
+  void OnDelete();
+
+  CListCtrl m_list;
+  CTitleLabel m_title;
+};
+
+#endif  // QX_VAULT_WIN_QUARANTINED_ITEMS_LIST_DLG_H_
