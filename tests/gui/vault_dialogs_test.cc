@@ -26,6 +26,7 @@
 #include "tests/gui/gui_harness.h"
 #include "tests/win/remedy_test_util.h"
 #include "vault/ignore_list.h"
+#include "vault/ignore_list_instance.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_item.h"
 #include "vault/win/ignore_list_dlg.h"
@@ -419,6 +420,66 @@ TEST_F(ResultsQuarantine, CancelLeavesTheItemsDoneAndTheOriginalOfTheCopyInProgr
   EXPECT_FALSE(Exists(file_));
   EXPECT_TRUE(bytes == ReadBytes(big));
   page.DestroyWindow();
+}
+
+TEST_F(ResultsQuarantine, APathTooLongForTheRecordIsRefusedByName) {
+  std::string long_path = "C:\\" + std::string(4100, 'x') + ".exe";
+  TheFoundList().push_back({4, long_path, &threat_});
+  gui::BoxRecorder boxes;
+  PageHost host;
+  CListOfSpywareFoundDlg page;
+  ASSERT_TRUE(page.Create(CListOfSpywareFoundDlg::IDD, host.hwnd));
+  page.List().SetCheck(5, TRUE);
+  Press(page, IDC_RESULTS_QUARANTINE);
+  ASSERT_EQ(1u, boxes.boxes.size());
+  EXPECT_EQ(0u, boxes.boxes[0].text.find("These items cannot be quarantined, their paths are too long:\nC:\\xxx"));
+  EXPECT_TRUE(vault_.Files().empty());
+
+  // With another row checked, that one goes in and the long one is named.
+  boxes.boxes.clear();
+  page.List().SetCheck(0, TRUE);
+  Press(page, IDC_RESULTS_QUARANTINE);
+  ASSERT_EQ(2u, boxes.boxes.size());
+  EXPECT_EQ(0u, boxes.boxes[0].text.find("These items cannot be quarantined"));
+  EXPECT_EQ("Items selected are successfully quarantined", boxes.boxes[1].text);
+  EXPECT_FALSE(Exists(file_));
+  EXPECT_EQ(1u, vault_.Files().size());
+  page.DestroyWindow();
+}
+
+// An ignorelist.dat cut inside a block keeps its entries: the program never
+// saves over it, says so once, and keeps the new entries for the run.
+TEST_F(ResultsQuarantine, IgnoreOverACutListFileTellsOnceAndLeavesTheFile) {
+  std::string file = TheIgnoreList().file();
+  std::string aside = file + ".qxvaside";
+  bool had_file = MoveFileA(file.c_str(), aside.c_str()) != 0;
+  std::string cut = std::string("\x00\x00\x80\x3FIGNORELST", 13) + std::string(131, '\0') + "\x40\x00\x00\x00abc";
+  WriteBytes(file, cut);
+  ASSERT_EQ(IgnoreLoadResult::kLoaded, TheIgnoreList().load());
+
+  {
+    gui::BoxRecorder boxes;
+    PageHost host;
+    CListOfSpywareFoundDlg page;
+    ASSERT_TRUE(page.Create(CListOfSpywareFoundDlg::IDD, host.hwnd));
+    page.List().SetCheck(0, TRUE);
+    Press(page, IDC_RESULTS_IGNORE);
+    page.List().SetCheck(0, FALSE);
+    page.List().SetCheck(1, TRUE);
+    Press(page, IDC_RESULTS_IGNORE);
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_EQ(0u, boxes.boxes[0].text.find("The Ignore list file could not be read to its end"));
+    EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), boxes.boxes[0].type & MB_ICONMASK);
+    EXPECT_EQ("All selected items are successfully added to the Ignore list", boxes.boxes[1].text);
+    page.DestroyWindow();
+  }
+  EXPECT_TRUE(TheIgnoreList().isIgnored(file_));
+  EXPECT_TRUE(TheIgnoreList().isIgnored(key_));
+  EXPECT_EQ(cut, ReadBytes(file));
+
+  DeleteFileA(file.c_str());
+  if (had_file) MoveFileA(aside.c_str(), file.c_str());
+  TheIgnoreList().load();
 }
 
 TEST_F(VaultDialogs, QuarantineListSkipsOtherVersionsAndKeepsWhatItCannotRestore) {
