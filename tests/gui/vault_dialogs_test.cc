@@ -250,6 +250,18 @@ TEST_F(VaultDialogs, IgnoreListShowsEntriesByCrcAndDeletesOnYes) {
   DeleteFileA(file.c_str());
 }
 
+// The captions this thread's dialogs are given while a hook is in place.
+std::vector<std::string> g_captions;
+
+LRESULT CALLBACK KeepCaptions(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  char name[16] = "";
+  if (code == HC_ACTION && call->message == WM_SETTEXT && GetClassNameA(call->hwnd, name, sizeof name) &&
+      std::string(name) == "#32770" && (GetWindowLongA(call->hwnd, GWL_STYLE) & WS_CHILD) == 0)
+    g_captions.emplace_back(reinterpret_cast<const char*>(call->lParam));
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 // Results page rows: a file, a registry key and a module (checked in that
 // row order), with a process and a folder that are not quarantined.
 class ResultsQuarantine : public VaultDialogs {
@@ -338,7 +350,12 @@ TEST_F(ResultsQuarantine, CheckedRowsGoIntoTheQuarantineAndComeBackFromItsList) 
     if (rows.GetItemText(r, 1) == key_) key_row = r;
   }
   Select(rows, {file_row, key_row});
+  g_captions.clear();
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, &KeepCaptions, nullptr, GetCurrentThreadId());
   Press(list, IDC_QUARANTINE_RESTORE);
+  UnhookWindowsHookEx(hook);
+  // The progress dialog runs the restore under its own title.
+  EXPECT_NE(g_captions.end(), std::find(g_captions.begin(), g_captions.end(), "Restore Item"));
   ASSERT_EQ(1u, boxes.boxes.size());
   EXPECT_EQ("Items selected are successfully restored", boxes.boxes[0].text);
   EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), boxes.boxes[0].type & MB_ICONMASK);
