@@ -13,3 +13,28 @@ function(qx_folder)
     target_sources(qx_lib PRIVATE ${portable} ${platform})
   endif()
 endfunction()
+
+# Gives a deliverable its version information (res/version.h), and with
+# MANIFEST the program manifest (common controls 6, DPI-unaware, asInvoker).
+function(qx_version_resource target file_name description)
+  cmake_parse_arguments(ARG "MANIFEST" "" "" ${ARGN})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(QX_FILE_TYPE VFT_APP)
+  else()
+    set(QX_FILE_TYPE VFT_DLL)
+  endif()
+  set(QX_FILE_NAME ${file_name})
+  get_filename_component(QX_INTERNAL_NAME ${file_name} NAME_WE)
+  set(QX_FILE_DESCRIPTION ${description})
+  set(QX_MANIFEST_LINE "")
+  if(ARG_MANIFEST)
+    # 1 is the manifest a process is created with, 24 the manifest type.
+    set(QX_MANIFEST_LINE "1 24 \"${CMAKE_SOURCE_DIR}/res/program.manifest\"")
+  endif()
+  set(script ${CMAKE_BINARY_DIR}/version/${target}.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/res/version.rc.in ${script} @ONLY)
+  set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS
+    "${CMAKE_SOURCE_DIR}/res/version.h;${CMAKE_SOURCE_DIR}/res/program.manifest")
+  target_sources(${target} PRIVATE ${script})
+endfunction()

@@ -1,6 +1,7 @@
 // The wizard frame in this process: its controls, menu and icons, and the
 // ways its modal run ends.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <functional>
 #include <string>
@@ -128,24 +129,70 @@ TEST(WizardFrame, EachWayOutEndsTheModalRun) {
   }
 }
 
-TEST(WizardFrame, HelpWithoutItsFileShowsNothing) {
-  // The test binary's folder has no "Quellix Help.chm".
-  shell_test::QuietFrame frame;
-  HWND other = nullptr;
-  bool still_enabled = false;
-  INT_PTR result = RunFrame(frame, [&](HWND hwnd) {
-    if (!hwnd) return;
-    gui::ChooseMenuCommand(hwnd, ID_HELP_HELP);
-    Sleep(1500);
-    // Any new window of this process would be an error box.
-    HWND found = gui::WaitForOwnWindow("", "#32770", 0);
-    if (found != hwnd) other = found;
-    still_enabled = IsWindowEnabled(hwnd);
-    gui::ClickButton(hwnd, IDC_FRAME_CLOSE);
-  });
-  EXPECT_EQ(other, nullptr);
-  EXPECT_TRUE(still_enabled);
-  EXPECT_EQ(result, IDOK);
+// The ids of the running processes whose executable has this name.
+std::vector<DWORD> ProcessesNamed(const char* name) {
+  std::vector<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (lstrcmpiA(entry.szExeFile, name) == 0) ids.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
+void EndProcesses(const std::vector<DWORD>& ids) {
+  for (DWORD id : ids) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (!process) continue;
+    TerminateProcess(process, 0);
+    WaitForSingleObject(process, kTimeout);
+    CloseHandle(process);
+  }
+}
+
+// Help opens "Quellix Help.chm" of the program folder in the system's help
+// viewer; without the file it shows nothing at all.
+TEST(WizardFrame, HelpOpensItsFileOrShowsNothing) {
+  const std::string help_file = gui::BinFolder() + "Quellix Help.chm";
+  const std::string hidden = help_file + ".hidden";
+  for (bool present : {true, false}) {
+    SCOPED_TRACE(present ? "with the help file" : "without it");
+    ASSERT_NE(GetFileAttributesA(help_file.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the build puts the help file into the program folder";
+    if (!present) ASSERT_TRUE(MoveFileA(help_file.c_str(), hidden.c_str()));
+    EndProcesses(ProcessesNamed("hh.exe"));
+    shell_test::QuietFrame frame;
+    HWND other = nullptr;
+    bool still_enabled = false;
+    std::vector<DWORD> viewers;
+    INT_PTR result = RunFrame(frame, [&](HWND hwnd) {
+      if (!hwnd) return;
+      gui::ChooseMenuCommand(hwnd, ID_HELP_HELP);
+      // A viewer may take a while to start; nothing may show up within the
+      // same 1.5 seconds when the file is missing.
+      const int limit = present ? static_cast<int>(kTimeout) : 1500;
+      for (int waited = 0; waited < limit; waited += 100) {
+        viewers = ProcessesNamed("hh.exe");
+        if (!viewers.empty()) break;
+        Sleep(100);
+      }
+      // Any new window of this process would be an error box.
+      HWND found = gui::WaitForOwnWindow("", "#32770", 0);
+      if (found != hwnd) other = found;
+      still_enabled = IsWindowEnabled(hwnd);
+      gui::ClickButton(hwnd, IDC_FRAME_CLOSE);
+    });
+    // The viewer would otherwise outlive the test run.
+    EndProcesses(viewers);
+    if (!present) MoveFileA(hidden.c_str(), help_file.c_str());
+    EXPECT_EQ(!viewers.empty(), present);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_TRUE(still_enabled);
+    EXPECT_EQ(result, IDOK);
+  }
 }
 
 TEST(WizardFrame, ItsOwnerIsDisabledWhileItRuns) {
