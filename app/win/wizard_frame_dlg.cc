@@ -8,8 +8,9 @@
 #include "app/win/messages.h"
 #include "fw/win/module.h"
 #include "res/resource.h"
+#include "res/version.h"
 
-const char CWizardFrameDlg::kVersion[] = "2.0";
+const char CWizardFrameDlg::kVersion[] = QX_VERSION_TEXT;
 
 namespace {
 
