@@ -15,7 +15,13 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/posix/drive_map.h"
@@ -119,7 +125,80 @@ class ScratchFolder {
     std::filesystem::resize_file(Host(relative), size);
   }
 
+  // Unix special files in the folder: a named pipe, and a symbolic link to
+  // an absolute Unix path ("/dev/zero") or to another entry of the folder.
+  // False when they cannot be made.
+  bool Fifo(const std::string& relative) const {
+#ifdef _WIN32
+    return RunUnixTool("/usr/bin/mkfifo", {UnixName(relative)}, relative);
+#else
+    return mkfifo(Host(relative).c_str(), 0644) == 0;
+#endif
+  }
+  bool Symlink(const std::string& target, const std::string& relative) const {
+#ifdef _WIN32
+    std::string to = target[0] == '/' ? target : UnixName(target);
+    return RunUnixTool("/bin/ln", {"-s", to, UnixName(relative)}, relative);
+#else
+    std::string to = target[0] == '/' ? target : Host(target);
+    return symlink(to.c_str(), Host(relative).c_str()) == 0;
+#endif
+  }
+
  private:
+#ifdef _WIN32
+  // A Windows program cannot make Unix special files, but Wine starts Unix
+  // programs as it starts its own, and names a path's Unix file through its
+  // export wine_get_unix_file_name. Only under Wine, then, and only for tests.
+  std::string UnixName(const std::string& relative) const {
+    using UnixNameFn = char*(CDECL*)(const WCHAR*);
+    auto unix_name = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unix_name == nullptr) return std::string();
+    std::string path = Host(relative);
+    std::wstring wide(path.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+                                    &wide[0], static_cast<int>(wide.size())));
+    char* name = unix_name(wide.c_str());
+    if (name == nullptr) return std::string();
+    std::string out = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return out;
+  }
+
+  // Starts the tool through the Z: drive and waits until `relative` shows
+  // in the folder (Wine gives no exit code of a Unix program).
+  bool RunUnixTool(const std::string& tool, const std::vector<std::string>& args,
+                   const std::string& relative) const {
+    std::string command = tool;
+    for (const std::string& a : args) {
+      if (a.empty()) return false;
+      command += " \"" + a + "\"";
+    }
+    std::string program = "Z:" + tool;
+    for (char& c : program) {
+      if (c == '/') c = '\\';
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+      return false;
+    if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+    if (process.hThread != nullptr) CloseHandle(process.hThread);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(10)) {
+      WIN32_FIND_DATAA data;
+      HANDLE find = FindFirstFileA(Host(relative).c_str(), &data);
+      if (find != INVALID_HANDLE_VALUE) {
+        FindClose(find);
+        return true;
+      }
+    }
+    return false;
+  }
+#endif
+
   std::string root_;
   std::string host_root_;
 };
