@@ -94,6 +94,14 @@ class ScratchFolder {
 #endif
   }
   ~ScratchFolder() {
+#ifdef _WIN32
+    // The C++ library cannot delete a Unix special file under Wine (it
+    // retries without end), so they go first, by the Unix tool.
+    for (const std::string& relative : special_) {
+      std::string name = UnixName(relative);
+      if (!name.empty()) RunUnixTool("/bin/rm", {"-f", name}, relative, false);
+    }
+#endif
     std::error_code ec;
     std::filesystem::remove_all(host_root_, ec);
   }
@@ -128,17 +136,19 @@ class ScratchFolder {
   // Unix special files in the folder: a named pipe, and a symbolic link to
   // an absolute Unix path ("/dev/zero") or to another entry of the folder.
   // False when they cannot be made.
-  bool Fifo(const std::string& relative) const {
+  bool Fifo(const std::string& relative) {
 #ifdef _WIN32
-    return RunUnixTool("/usr/bin/mkfifo", {UnixName(relative)}, relative);
+    special_.push_back(relative);
+    return RunUnixTool("/usr/bin/mkfifo", {UnixName(relative)}, relative, true);
 #else
     return mkfifo(Host(relative).c_str(), 0644) == 0;
 #endif
   }
-  bool Symlink(const std::string& target, const std::string& relative) const {
+  bool Symlink(const std::string& target, const std::string& relative) {
 #ifdef _WIN32
     std::string to = target[0] == '/' ? target : UnixName(target);
-    return RunUnixTool("/bin/ln", {"-s", to, UnixName(relative)}, relative);
+    special_.push_back(relative);
+    return RunUnixTool("/bin/ln", {"-s", to, UnixName(relative)}, relative, true);
 #else
     std::string to = target[0] == '/' ? target : Host(target);
     return symlink(to.c_str(), Host(relative).c_str()) == 0;
@@ -167,9 +177,10 @@ class ScratchFolder {
   }
 
   // Starts the tool through the Z: drive and waits until `relative` shows
-  // in the folder (Wine gives no exit code of a Unix program).
+  // in the folder, or is gone from it (Wine gives no exit code of a Unix
+  // program).
   bool RunUnixTool(const std::string& tool, const std::vector<std::string>& args,
-                   const std::string& relative) const {
+                   const std::string& relative, bool shows) const {
     std::string command = tool;
     for (const std::string& a : args) {
       if (a.empty()) return false;
@@ -190,10 +201,8 @@ class ScratchFolder {
     for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(10)) {
       WIN32_FIND_DATAA data;
       HANDLE find = FindFirstFileA(Host(relative).c_str(), &data);
-      if (find != INVALID_HANDLE_VALUE) {
-        FindClose(find);
-        return true;
-      }
+      if (find != INVALID_HANDLE_VALUE) FindClose(find);
+      if ((find != INVALID_HANDLE_VALUE) == shows) return true;
     }
     return false;
   }
@@ -201,6 +210,7 @@ class ScratchFolder {
 
   std::string root_;
   std::string host_root_;
+  std::vector<std::string> special_;  // made by Fifo and Symlink
 };
 
 // The platform's real directory source; a MemoryRegistry and a listed
