@@ -35,7 +35,10 @@ class Env {
   // Reads a whole file; others may read and write it meanwhile.
   virtual bool ReadFileToString(const std::string& path, std::string* out) = 0;
 
-  // Opens a file for reading, letting others read it but not write it.
+  // Opens a regular file for reading, letting others read it but not write
+  // it. Anything else (a folder, a device, a pipe, a socket) is refused
+  // without being opened, or at least without waiting and before any read,
+  // so that reading never blocks and never ends.
   virtual std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) = 0;
 
   // Writes a whole file through a temporary file beside it that is put in

@@ -36,6 +36,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w
 fi
+# Wine maps the drive Z: to the host's root and calls it a fixed drive, so a
+# Deep Search would walk the host; the demo machine has its drive C: alone.
+rm -f "$WINEPREFIX/dosdevices/z:"
 # Wine draws the caption buttons with Marlett; Debian ships it apart from Wine.
 FONTS="$WINEPREFIX/drive_c/windows/Fonts"
 if [ ! -f "$FONTS/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then

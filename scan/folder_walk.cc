@@ -40,7 +40,9 @@ void ScanDriver::CheckFolder(const std::string& path) {
 }
 
 // The size comes from the entry of the directory search that found the file,
-// the same record a search for the file alone would return.
+// the same record a search for the file alone would return. A file that
+// turns out longer than the limit as it is read (it grew, or it is a device
+// that never ends) goes the way of one listed over the limit.
 void ScanDriver::CheckFile(const std::string& path, uint64_t size) {
   Count(kFilesProcessed);
   if (size > kMaxFileSize) return;
@@ -48,7 +50,9 @@ void ScanDriver::CheckFile(const std::string& path, uint64_t size) {
     Count(kTotalIgnored);
     return;
   }
-  const ThreatRecord* threat = FindPath(db_->IndexB(), path, Md5Text(env_, path));
+  std::string md5;
+  if (Md5TextWithin(env_, path, kMaxFileSize, &md5) == Md5Check::kTooLong) return;
+  const ThreatRecord* threat = FindPath(db_->IndexB(), path, md5);
   if (threat == nullptr && heuristic_level_ != 0) threat = HeuristicCheck(*db_, path);
   if (threat != nullptr) Report(kKindFile, path, threat);
 }

@@ -136,27 +136,43 @@ std::string Md5::HexOf(std::string_view data) {
   return ToHex(digest);
 }
 
-std::string Md5Text(Env* env, const std::string& path) {
-  // Shared for reading only, as the scanners expect. The file is read in
-  // large pieces for speed and fed to MD5 in 1,024-byte blocks; the digest
-  // does not depend on the block size.
+Md5Check Md5TextWithin(Env* env, const std::string& path, uint64_t limit, std::string* text) {
+  // Shared for reading only, as the scanners expect; the Env opens nothing
+  // but a regular file, so a device or a pipe never stalls the scan. The
+  // file is read in large pieces for speed and fed to MD5 in 1,024-byte
+  // blocks; the digest does not depend on the block size. No more than
+  // limit + 1 bytes are asked for, which is enough to tell a file that has
+  // grown past the limit (or never ends) from one that fits.
+  *text = "123";
   std::unique_ptr<SequentialFile> file = env->OpenSequential(path);
-  if (!file) return "123";
+  if (!file) return Md5Check::kText;
   constexpr size_t kPiece = 256 * 1024;
   constexpr size_t kBlock = 1024;
   // One buffer per thread, kept: allocating and touching a fresh one for
   // every file cost more than hashing a small file (twice the time under Wine).
   thread_local std::unique_ptr<char[]> buf(new char[kPiece]);
   Md5 md5;
+  uint64_t total = 0;
   for (;;) {
+    uint64_t room = limit - total;  // total never exceeds limit here
+    size_t want = room < kPiece ? static_cast<size_t>(room) + 1 : kPiece;
     size_t got = 0;
-    if (!file->Read(kPiece, buf.get(), &got)) return "123";
+    if (!file->Read(want, buf.get(), &got)) return Md5Check::kText;
     if (got == 0) break;
+    if (got > room) return Md5Check::kTooLong;
+    total += got;
     for (size_t off = 0; off < got; off += kBlock) {
       md5.Update(buf.get() + off, got - off < kBlock ? got - off : kBlock);
     }
   }
   uint8_t digest[16];
   md5.Finish(digest);
-  return Md5::ToHex(digest);
+  *text = Md5::ToHex(digest);
+  return Md5Check::kText;
+}
+
+std::string Md5Text(Env* env, const std::string& path) {
+  std::string text;
+  Md5TextWithin(env, path, UINT64_MAX, &text);
+  return text;
 }

@@ -30,7 +30,19 @@ class Md5 {
   size_t buffered_ = 0;
 };
 
-// The MD5 text of a file's bytes, or "123" when it cannot be opened or read.
+// What reading a file for its MD5 text came to.
+enum class Md5Check {
+  kText,     // the text is set: the digest, or "123" when unreadable
+  kTooLong,  // the file held more than the limit; no text
+};
+
+// The MD5 text of a file's bytes, or "123" when it cannot be opened or read
+// (a device, a pipe or anything else that is not a regular file is never
+// opened). At most limit + 1 bytes are read: a file found longer than limit,
+// whatever its directory entry said, gives kTooLong.
+Md5Check Md5TextWithin(Env* env, const std::string& path, uint64_t limit, std::string* text);
+
+// The same without a limit.
 std::string Md5Text(Env* env, const std::string& path);
 
 #endif  // QX_SCAN_MD5_H_

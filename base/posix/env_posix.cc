@@ -50,6 +50,29 @@ int OpenForReading(const std::string& path) {
   return fd;
 }
 
+// Only a regular file is opened, a symbolic link standing for its target:
+// opening a device may have effects of its own and a named pipe without a
+// writer blocks the open. The file is looked at before the open, and the
+// open itself does not wait, in case the name has meanwhile been given to a
+// pipe.
+int OpenRegularFile(const std::string& path) {
+  std::string host = Host(path);
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  int fd;
+  do {
+    fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = write(fd, p, n);
@@ -81,7 +104,7 @@ class PosixEnv : public Env {
   }
 
   std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
-    int fd = OpenForReading(path);
+    int fd = OpenRegularFile(path);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixSequentialFile>(fd);
   }

@@ -80,8 +80,20 @@ class WinEnv : public Env {
   }
 
   std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
+    // Wine lists the device nodes, named pipes and sockets of a Unix folder
+    // (the drive Z: is the host's root) as plain files of size 0, but its
+    // GetFileAttributesA fails on them, so they are never opened. A handle
+    // that is not a disk file is still closed unread.
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+      return nullptr;
     HANDLE h = OpenForReading(path, FILE_SHARE_READ);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      CloseHandle(h);
+      return nullptr;
+    }
     return std::make_unique<WinSequentialFile>(h);
   }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 
 #include "scan/md5.h"
@@ -153,6 +155,94 @@ TEST_F(ScanDriverTest, SizeLimitComesBeforeTheIgnoreList) {
   EXPECT_EQ(Describe(found_), (Strings{"4 Bad " + dir_.Path("big\\exact.bin")}));
   EXPECT_EQ(status_.filesProcessed, 4);
   EXPECT_EQ(status_.totalIgnored, 1);  // the file over the limit is not counted as ignored
+}
+
+// A directory source that grows files to a given size once their folder
+// has been listed: the walk then holds a size from before the growth.
+class GrowingAfterListing : public DirectorySource {
+ public:
+  GrowingAfterListing(DirectorySource* real, const ScratchFolder* dir) : real_(real), dir_(dir) {}
+  bool List(const std::string& folder, std::vector<DirEntry>* entries) override {
+    bool ok = real_->List(folder, entries);
+    for (const auto& [relative, size] : growth) std::filesystem::resize_file(dir_->Host(relative), size);
+    growth.clear();
+    return ok;
+  }
+  bool FileSize(const std::string& path, uint64_t* size) override {
+    return real_->FileSize(path, size);
+  }
+  std::vector<std::pair<std::string, uint64_t>> growth;
+
+ private:
+  DirectorySource* real_;
+  const ScratchFolder* dir_;
+};
+
+TEST_F(ScanDriverTest, SpecialFilesAreCountedNeverReadAndEndTheScan) {
+  int bad = builder_.Threat("Bad");
+  int empty = builder_.Threat("Empty");
+  int known = builder_.Threat("Known");
+  // Bytes read from a device or a pipe would give the MD5 text of an empty
+  // file, or never end; "123" is no checksum of the database.
+  builder_.Checksum(kSectionB, Md5::HexOf(""), empty);
+  builder_.Checksum(kSectionB, Md5::HexOf("known payload"), known);
+  enum Make { kPipe, kLink, kGrows };
+  struct {
+    const char* name;
+    Make make;
+    std::string target;  // link target, or the size a growing file reaches
+    bool named;          // the database names the path
+    bool found;
+  } cases[] = {
+      // Named pipe without a writer: opening it for reading would wait.
+      {"pipe", kPipe, "", true, true},  // found by its path, as any unreadable file
+      {"pipe_unnamed", kPipe, "", false, false},
+      // Devices behind links: /dev/zero never ends, /dev/null reads as empty.
+      {"zero", kLink, "/dev/zero", true, true},
+      {"null", kLink, "/dev/null", false, false},
+      // A link to a regular file is that file.
+      {"linked.bin", kLink, "", false, true},
+      // Listed at 5 bytes, longer once read: past the limit it is no file to
+      // check, at the limit it still is.
+      {"grown_past.bin", kGrows, "3000001", true, false},
+      {"grown_to.bin", kGrows, "3000000", true, true},
+  };
+  GrowingAfterListing directories(platform_.Directories(), &dir_);
+  platform_.directories_override = &directories;
+  dir_.Folder("special");
+  dir_.File("payload.txt", "known payload");
+  Strings expected;
+  for (const auto& c : cases) {
+    std::string relative = std::string("special\\") + c.name;
+    if (c.named) builder_.Item(kSectionB, c.name, bad);
+    switch (c.make) {
+      case kPipe:
+        ASSERT_TRUE(dir_.Fifo(relative)) << c.name;
+        break;
+      case kLink:
+        ASSERT_TRUE(dir_.Symlink(c.target.empty() ? "payload.txt" : c.target, relative)) << c.name;
+        break;
+      case kGrows:
+        dir_.File(relative, "small");
+        directories.growth.push_back({relative, std::stoull(c.target)});
+        break;
+    }
+    if (c.found) expected.push_back("4 " + std::string(c.named ? "Bad " : "Known ") + dir_.Path(relative));
+  }
+  Load();
+  options_.folders = {dir_.Path("special")};
+
+  Scan();
+
+  // Natively the order is the walk's; Wine lists a Unix folder in its own.
+  Strings found = Describe(found_);
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(status_.filesProcessed, static_cast<int32_t>(std::size(cases)));
+  EXPECT_EQ(status_.totalScanned, static_cast<int32_t>(std::size(cases)) + 2);
+  EXPECT_EQ(status_.totalIgnored, 0);
+  EXPECT_EQ(status_.state, kScanFinished);
 }
 
 TEST_F(ScanDriverTest, IgnoredFolderIsCountedAndStillWalked) {

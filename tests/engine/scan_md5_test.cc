@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -66,4 +67,40 @@ TEST(Md5TextTest, FilesAndUnreadableFiles) {
 
   env->RemoveFile(empty);
   env->RemoveFile(big);
+}
+
+TEST(Md5TextTest, LimitReadsAtMostOneByteMore) {
+  Env* env = Env::Default();
+  std::string data;
+  for (int i = 0; data.size() < 600 * 1024 + 333; ++i) data += std::to_string(i * 104729LL) + ";";
+  const uint64_t size = data.size();
+  std::string path = Scratch("limited.bin");
+  ASSERT_TRUE(env->WriteFileAtomically(path, data));
+  struct {
+    uint64_t limit;
+    bool too_long;
+  } cases[] = {
+      {size, false}, {size + 1, false}, {UINT64_MAX, false}, {size - 1, true}, {0, true},
+      {256 * 1024 - 1, true}, {256 * 1024, true},  // around the size of one read
+  };
+  for (const auto& c : cases) {
+    std::string text = "unset";
+    Md5Check check = Md5TextWithin(env, path, c.limit, &text);
+    EXPECT_EQ(check, c.too_long ? Md5Check::kTooLong : Md5Check::kText) << c.limit;
+    if (!c.too_long) {
+      EXPECT_EQ(text, Md5::HexOf(data)) << c.limit;
+    }
+  }
+
+  std::string empty = Scratch("limited_empty.bin");
+  ASSERT_TRUE(env->WriteFileAtomically(empty, ""));
+  std::string text;
+  EXPECT_EQ(Md5TextWithin(env, empty, 0, &text), Md5Check::kText);
+  EXPECT_EQ(text, "d41d8cd98f00b204e9800998ecf8427e");
+  // What cannot be read has a text, whatever the limit.
+  EXPECT_EQ(Md5TextWithin(env, Scratch("missing.bin"), 0, &text), Md5Check::kText);
+  EXPECT_EQ(text, "123");
+
+  env->RemoveFile(path);
+  env->RemoveFile(empty);
 }

@@ -15,7 +15,13 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/posix/drive_map.h"
@@ -88,6 +94,14 @@ class ScratchFolder {
 #endif
   }
   ~ScratchFolder() {
+#ifdef _WIN32
+    // The C++ library cannot delete a Unix special file under Wine (it
+    // retries without end), so they go first, by the Unix tool.
+    for (const std::string& relative : special_) {
+      std::string name = UnixName(relative);
+      if (!name.empty()) RunUnixTool("/bin/rm", {"-f", name}, relative, false);
+    }
+#endif
     std::error_code ec;
     std::filesystem::remove_all(host_root_, ec);
   }
@@ -119,9 +133,84 @@ class ScratchFolder {
     std::filesystem::resize_file(Host(relative), size);
   }
 
+  // Unix special files in the folder: a named pipe, and a symbolic link to
+  // an absolute Unix path ("/dev/zero") or to another entry of the folder.
+  // False when they cannot be made.
+  bool Fifo(const std::string& relative) {
+#ifdef _WIN32
+    special_.push_back(relative);
+    return RunUnixTool("/usr/bin/mkfifo", {UnixName(relative)}, relative, true);
+#else
+    return mkfifo(Host(relative).c_str(), 0644) == 0;
+#endif
+  }
+  bool Symlink(const std::string& target, const std::string& relative) {
+#ifdef _WIN32
+    std::string to = target[0] == '/' ? target : UnixName(target);
+    special_.push_back(relative);
+    return RunUnixTool("/bin/ln", {"-s", to, UnixName(relative)}, relative, true);
+#else
+    std::string to = target[0] == '/' ? target : Host(target);
+    return symlink(to.c_str(), Host(relative).c_str()) == 0;
+#endif
+  }
+
  private:
+#ifdef _WIN32
+  // A Windows program cannot make Unix special files, but Wine starts Unix
+  // programs as it starts its own, and names a path's Unix file through its
+  // export wine_get_unix_file_name. Only under Wine, then, and only for tests.
+  std::string UnixName(const std::string& relative) const {
+    using UnixNameFn = char*(CDECL*)(const WCHAR*);
+    auto unix_name = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unix_name == nullptr) return std::string();
+    std::string path = Host(relative);
+    std::wstring wide(path.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+                                    &wide[0], static_cast<int>(wide.size())));
+    char* name = unix_name(wide.c_str());
+    if (name == nullptr) return std::string();
+    std::string out = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return out;
+  }
+
+  // Starts the tool through the Z: drive and waits until `relative` shows
+  // in the folder, or is gone from it (Wine gives no exit code of a Unix
+  // program).
+  bool RunUnixTool(const std::string& tool, const std::vector<std::string>& args,
+                   const std::string& relative, bool shows) const {
+    std::string command = tool;
+    for (const std::string& a : args) {
+      if (a.empty()) return false;
+      command += " \"" + a + "\"";
+    }
+    std::string program = "Z:" + tool;
+    for (char& c : program) {
+      if (c == '/') c = '\\';
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+      return false;
+    if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+    if (process.hThread != nullptr) CloseHandle(process.hThread);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(10)) {
+      WIN32_FIND_DATAA data;
+      HANDLE find = FindFirstFileA(Host(relative).c_str(), &data);
+      if (find != INVALID_HANDLE_VALUE) FindClose(find);
+      if ((find != INVALID_HANDLE_VALUE) == shows) return true;
+    }
+    return false;
+  }
+#endif
+
   std::string root_;
   std::string host_root_;
+  std::vector<std::string> special_;  // made by Fifo and Symlink
 };
 
 // The platform's real directory source; a MemoryRegistry and a listed
