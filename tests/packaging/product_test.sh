@@ -131,19 +131,25 @@ uninstall_in_place() {
 
 # The installed program starts; while it runs the uninstaller refuses and
 # leaves everything in place.
+# A window of the program on the screen: the advert comes first, the frame
+# after it (Wine names each window's class after its program; the 1x1 one is
+# the input method's).
+program_window_shows() {
+  xwininfo -root -tree 2>/dev/null | grep '("quellix.exe" "quellix.exe")' | grep -vq ' 1x1+'
+}
 wine "$PF/quellix.exe" >/dev/null 2>&1 &
 for _ in $(seq 300); do
-  xwininfo -root -tree 2>/dev/null | grep -q '"Quellix Free"' && break
+  program_window_shows && break
   sleep 0.1
 done
-check "the installed program shows its window" bash -c "xwininfo -root -tree 2>/dev/null | grep -q '\"Quellix Free\"'"
+check "the installed program shows its window" program_window_shows
 uninstall_in_place
 code=$?
 check "the uninstaller refuses while the program runs (exit $code)" test "$code" != 0
 check "  and removes nothing" test -f "$PF/quellix.exe" -a -f "$PF/compress.dll"
 wine taskkill /F /IM quellix.exe >/dev/null 2>&1
 for _ in $(seq 100); do
-  xwininfo -root -tree 2>/dev/null | grep -q '"Quellix Free"' || break
+  program_window_shows || break
   sleep 0.1
 done
 
