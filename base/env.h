@@ -17,6 +17,16 @@ class SequentialFile {
   virtual bool Read(size_t n, char* buf, size_t* got) = 0;
 };
 
+// A file being written from start to end.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  virtual bool Append(std::string_view data) = 0;
+  // Flushes what was appended to the disk and closes the file; false when
+  // any of it could not be written.
+  virtual bool Close() = 0;
+};
+
 // Appends the rest of a file to *out; on a read error *out is emptied and
 // false returned.
 bool ReadToEnd(SequentialFile* file, std::string* out);
@@ -44,6 +54,17 @@ class Env {
   // Writes a whole file through a temporary file beside it that is put in
   // place only once complete, so a failure never loses the old contents.
   virtual bool WriteFileAtomically(const std::string& path, std::string_view data) = 0;
+
+  // Creates the file, or empties an existing one, for writing; others may
+  // read it meanwhile. Null when it cannot be opened. An Env that cannot
+  // write streams answers null.
+  virtual std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) { return nullptr; }
+
+  // Puts the file from in place of the file to (created when missing), so
+  // that at every moment to names either the whole old or the whole new
+  // file; false, with both files as they were, when it cannot be done.
+  // An Env that cannot rename files answers false.
+  virtual bool RenameReplacing(const std::string& from, const std::string& to) { return false; }
 
   virtual bool RemoveFile(const std::string& path) = 0;
   virtual bool FileExists(const std::string& path) = 0;

@@ -84,6 +84,31 @@ bool WriteAll(int fd, const char* p, size_t n) {
   return true;
 }
 
+class PosixWritableFile : public WritableFile {
+ public:
+  explicit PosixWritableFile(int fd) : fd_(fd) {}
+  ~PosixWritableFile() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  bool Append(std::string_view data) override {
+    if (fd_ < 0 || !WriteAll(fd_, data.data(), data.size())) ok_ = false;
+    return ok_;
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return false;
+    bool ok = ok_ && fsync(fd_) == 0;
+    ok = close(fd_) == 0 && ok;
+    fd_ = -1;
+    return ok;
+  }
+
+ private:
+  int fd_;
+  bool ok_ = true;
+};
+
 class PosixEnv : public Env {
  public:
   std::string ProgramFolder() override {
@@ -119,6 +144,16 @@ class PosixEnv : public Env {
     if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) unlink(temp.c_str());
     return ok;
+  }
+
+  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
+    int fd = open(Host(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixWritableFile>(fd);
+  }
+
+  bool RenameReplacing(const std::string& from, const std::string& to) override {
+    return rename(Host(from).c_str(), Host(to).c_str()) == 0;
   }
 
   bool RemoveFile(const std::string& path) override { return unlink(Host(path).c_str()) == 0; }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/env.h"
+#include "base/win/file_replace.h"
 
 namespace {
 
@@ -41,8 +42,49 @@ bool WriteAll(HANDLE h, const char* p, size_t n) {
   return true;
 }
 
-// MoveFileExA is looked up at run time: the 9x family lacks it, and there the
-// old file is deleted just before the rename instead.
+class WinWritableFile : public WritableFile {
+ public:
+  explicit WinWritableFile(HANDLE h) : h_(h) {}
+  ~WinWritableFile() override {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+
+  bool Append(std::string_view data) override {
+    if (h_ == INVALID_HANDLE_VALUE || !WriteAll(h_, data.data(), data.size())) ok_ = false;
+    return ok_;
+  }
+
+  bool Close() override {
+    if (h_ == INVALID_HANDLE_VALUE) return false;
+    bool ok = ok_ && FlushFileBuffers(h_);
+    ok = CloseHandle(h_) && ok;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+bool ReplaceFileByRenames(const std::string& from, const std::string& to) {
+  std::string aside = to + ".~old";
+  DeleteFileA(aside.c_str());
+  bool had_old = MoveFileA(to.c_str(), aside.c_str()) != 0;
+  if (!had_old && GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  if (MoveFileA(from.c_str(), to.c_str())) {
+    if (had_old) DeleteFileA(aside.c_str());
+    return true;
+  }
+  if (had_old) MoveFileA(aside.c_str(), to.c_str());
+  return false;
+}
+
+namespace {
+
+// MoveFileExA is looked up at run time: the 9x family lacks it.
 bool ReplaceWith(const std::string& from, const std::string& to) {
   typedef BOOL(WINAPI * MoveFileExFn)(LPCSTR, LPCSTR, DWORD);
   static MoveFileExFn move_ex = reinterpret_cast<MoveFileExFn>(
@@ -53,8 +95,7 @@ bool ReplaceWith(const std::string& from, const std::string& to) {
     }
     if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
   }
-  DeleteFileA(to.c_str());
-  return MoveFileA(from.c_str(), to.c_str()) != 0;
+  return ReplaceFileByRenames(from, to);
 }
 
 class WinEnv : public Env {
@@ -110,6 +151,15 @@ class WinEnv : public Env {
     if (!ok) DeleteFileA(temp.c_str());
     return ok;
   }
+
+  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<WinWritableFile>(h);
+  }
+
+  bool RenameReplacing(const std::string& from, const std::string& to) override { return ReplaceWith(from, to); }
 
   bool RemoveFile(const std::string& path) override { return DeleteFileA(path.c_str()) != 0; }
 
