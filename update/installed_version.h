@@ -1,0 +1,23 @@
+// The files of the web update in the program folder, and the installed
+// database version that dbinfo.dat records.
+#ifndef QX_UPDATE_INSTALLED_VERSION_H_
+#define QX_UPDATE_INSTALLED_VERSION_H_
+
+#include <cstdint>
+#include <string>
+
+class Env;
+
+inline constexpr char kDatabaseFileName[] = "vizuz.dat";
+inline constexpr char kDownloadFileName[] = "~vizuz.dat";
+inline constexpr char kDbInfoFileName[] = "dbinfo.dat";
+
+// The version in folder's dbinfo.dat, taken from its first 10 bytes; 0 when
+// the file is missing or cannot be read.
+uint32_t ReadInstalledVersion(Env* env, const std::string& folder);
+
+// Records version in folder's dbinfo.dat, through a temporary file, so that
+// the file is never seen empty or half written. False when it cannot be.
+bool WriteInstalledVersion(Env* env, const std::string& folder, uint32_t version);
+
+#endif  // QX_UPDATE_INSTALLED_VERSION_H_
