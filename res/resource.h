@@ -15,6 +15,7 @@
 #define IDD_PROGRESS 173
 #define IDD_SEND_EMAIL_DATA 205
 #define IDD_ADVERT 206
+#define IDD_UPDATE 156
 
 // Controls every page has: the header picture, the title, the logo.
 #define IDC_PAGE_HEADER 1004
@@ -53,6 +54,11 @@
 // Report sending dialog.
 #define IDC_SEND_EMAIL_STATUS 1076
 #define IDC_SEND_EMAIL_ICON 1077
+
+// Web update dialog.
+#define IDC_UPDATE_PROGRESS 1070
+#define IDC_UPDATE_CANCEL 1075
+#define IDC_UPDATE_STATUS 1076
 
 // Advert.
 #define IDC_ADVERT_PICTURE 1090
@@ -99,6 +105,8 @@
 #define IDI_PROGRAM 204
 #define IDI_PROGRESS 177
 #define IDI_SEND_EMAIL 176
+// The web update dialog shows the same icon.
+#define IDI_UPDATE IDI_SEND_EMAIL
 #define IDI_KIND_COOKIE 143
 #define IDI_KIND_MODULE 144
 #define IDI_KIND_FILE 145

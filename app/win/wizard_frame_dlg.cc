@@ -105,7 +105,7 @@ BOOL CWizardFrameDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 bool CWizardFrameDlg::OnMenuCommand(UINT id) {
   switch (id) {
     case ID_FILE_CHECK_UPDATES:
-      m_pageMethod.OnCheckUpdates();
+      if (CanCheckForUpdates()) m_pageMethod.OnCheckUpdates();
       return true;
     case ID_FILE_EXIT:
       PostQuitMessage(0);
@@ -142,6 +142,10 @@ LRESULT CWizardFrameDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       break;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<LRESULT>(m_hIcon);
+    case WM_INITMENUPOPUP:
+      EnableMenuItem(reinterpret_cast<HMENU>(wParam), ID_FILE_CHECK_UPDATES,
+                     MF_BYCOMMAND | (CanCheckForUpdates() ? MF_ENABLED : MF_GRAYED));
+      break;
     case WM_WIZ_START_SCAN:
       OnStartScan();
       return 0;
@@ -237,6 +241,12 @@ void CWizardFrameDlg::OnDbLoading(bool loading) {
   m_bDbLoading = loading;
   // Next belongs to the method and custom pages only.
   if (m_nState == kMethodPage || m_nState == kCustomPage) m_btnNext.EnableWindow(!loading);
+}
+
+bool CWizardFrameDlg::CanCheckForUpdates() const {
+  // An update ends in a reload that empties the database: never under a
+  // scan that reads it or a results page whose findings point into it.
+  return (m_nState == kMethodPage || m_nState == kCustomPage) && !m_bDbLoading;
 }
 
 void CWizardFrameDlg::OnPrevious() {

@@ -44,6 +44,9 @@ class CWizardFrameDlg : public CDialog {
   CQuellixDbLoadingDlg& LoadingPage() { return m_pageLoading; }
   // True while the threat database loads: Next is refused meanwhile.
   bool IsDatabaseLoading() const { return m_bDbLoading; }
+  // Whether "Check for updates" may run: on the method or custom page, with
+  // no database load under way.
+  bool CanCheckForUpdates() const;
 
  protected:
   void OnNext();

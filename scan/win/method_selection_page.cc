@@ -16,6 +16,7 @@
 #include "ui/win/page_look.h"
 #include "vault/win/ignore_list_dlg.h"
 #include "vault/win/quarantined_items_list_dlg.h"
+#include "update/win/update_dlg.h"
 
 ScanPlatform* OptionPlatform() {
   static std::unique_ptr<ScanPlatform> platform = NewPlatformScanPlatform(TheThreatDatabase().PathVariables());
@@ -140,12 +141,16 @@ void CQuellixMethodSelection::OnQuarantineList() {
 }
 
 void CQuellixMethodSelection::OnCheckUpdates() {
-  // The web update dialog runs here once it is part of the program; when it
-  // ends with OK, ReloadDatabase() loads the new database.
+  // A load in progress owns the database and its file.
+  if (IsLoading()) return;
+  CUpdateDlg dialog;
+  if (dialog.DoModal() == IDOK) ReloadDatabase();
 }
 
 void CQuellixMethodSelection::ReloadDatabase() {
   if (IsLoading()) return;
+  // Findings of an earlier scan point into the threats about to go.
+  TheFoundList().clear();
   TheThreatDatabase().Clear();
   StartLoad();
 }
@@ -156,8 +161,10 @@ void CQuellixMethodSelection::StartLoad() {
   std::string text = AfxLoadString(IDS_PREPARING_DATABASE);
   HWND bar = m_progress.Show(caption.c_str(), text.c_str(), this);
   m_pLoadThread = new CLoadDbThread(TheThreatDatabase(), bar, m_hWnd);
-  // No scan may read the database until the load has finished.
+  // No scan may read the database until the load has finished, and no
+  // update may replace its file.
   ::SendMessageA(GetParent(), WM_WIZ_DB_LOADING, 1, 0);
+  ::EnableWindow(GetDlgItem(IDC_METHOD_UPDATE), FALSE);
   if (!m_pLoadThread->CreateThread()) {
     delete m_pLoadThread;
     m_pLoadThread = nullptr;
@@ -183,6 +190,7 @@ void CQuellixMethodSelection::OnDbLoaded(WPARAM result) {
     PostQuitMessage(0);
   }
   FinishLoadThread();
+  ::EnableWindow(GetDlgItem(IDC_METHOD_UPDATE), TRUE);
   HWND frame = GetParent();
   // After a failure the posted quit ends the program; Next stays refused.
   if (result != 0) ::SendMessageA(frame, WM_WIZ_DB_LOADING, 0, 0);

@@ -35,9 +35,11 @@ class CQuellixMethodSelection : public CDialog {
   void ReloadDatabase();
 
   // The tools the page and the frame's menu start. Their dialogs come with
-  // the ignore list, quarantine and update parts; until then they do nothing.
+  // the ignore list and quarantine parts; until then they do nothing.
   void OnIgnoreList();
   void OnQuarantineList();
+  // The web update dialog; when it ends with OK, the database is loaded
+  // again. Refused while a load runs.
   void OnCheckUpdates();
 
   BOOL OnInitDialog() override;

@@ -254,6 +254,61 @@ TEST(WizardFlow, NextWaitsForTheDatabaseLoad) {
   EXPECT_GT(TheThreatDatabase().Threats().size(), 1u);
 }
 
+// "Check for updates" ends in a reload that empties the database: the menu
+// offers it only where no scan reads the database and no results page
+// points into it, and not while a load runs; the command is refused there
+// too, however it arrives.
+TEST(WizardFlow, CheckForUpdatesOnlyWhereNothingReadsTheDatabase) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;
+    bool loading;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"method", {}, false, true},
+      {"custom", {"custom", "next"}, false, true},
+      {"scanning", {"next"}, false, false},
+      {"results", {"next", "results"}, false, false},
+      {"loading", {}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gui::BoxRecorder boxes;
+    g_startupLoad = c.loading;
+    QuietFrame frame;
+    bool greyed = false, button_enabled = false, dialog_opened = false;
+    RunFrame(frame, [&](HWND hwnd) {
+      for (const std::string& a : c.before) {
+        if (a == "custom") {
+          SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM, BM_SETCHECK, BST_CHECKED, 0);
+          SendClick(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM);
+        } else {
+          Act(hwnd, a);
+        }
+      }
+      HMENU file = GetSubMenu(GetMenu(hwnd), 0);
+      SendMessageA(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+      greyed = (GetMenuState(file, ID_FILE_CHECK_UPDATES, MF_BYCOMMAND) & MF_GRAYED) != 0;
+      button_enabled = IsWindowEnabled(GetDlgItem(frame.MethodPage().m_hWnd, IDC_METHOD_UPDATE)) != 0;
+      if (!c.offered) {
+        gui::ChooseMenuCommand(hwnd, ID_FILE_CHECK_UPDATES);
+        HWND dialog = gui::WaitForOwnWindow("Quellix Web Update", "#32770", 1500);
+        dialog_opened = dialog != nullptr;
+        if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+      }
+      while (frame.IsDatabaseLoading()) Sleep(50);  // the load ends before the frame does
+      SendClick(hwnd, IDC_FRAME_CLOSE);
+    });
+    g_startupLoad = false;
+    EXPECT_EQ(greyed, !c.offered);
+    EXPECT_FALSE(dialog_opened);
+    if (c.loading || c.name == std::string("method")) {
+      EXPECT_EQ(button_enabled, !c.loading);
+    }
+  }
+}
+
 TEST(WizardFlow, ScreenshotsOfThePages) {
   gui::LetWineDrawFrames();
   gui::BoxRecorder boxes;

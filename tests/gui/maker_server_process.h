@@ -1,0 +1,51 @@
+// The maker's web server of the tests (tests/http/maker_server.py) on a
+// free port of 127.0.0.1, run by python3 under the host, with the program's
+// Server setting pointing at it while the object lives.
+#ifndef QX_TESTS_GUI_MAKER_SERVER_PROCESS_H_
+#define QX_TESTS_GUI_MAKER_SERVER_PROCESS_H_
+
+#include <string>
+#include <vector>
+
+namespace gui {
+
+class MakerServerProcess {
+ public:
+  // Starts the server and sets HKCU's Server value; Ready() says whether
+  // it answers.
+  MakerServerProcess();
+  // Stops the server and puts the setting back as it was.
+  ~MakerServerProcess();
+  MakerServerProcess(const MakerServerProcess&) = delete;
+  MakerServerProcess& operator=(const MakerServerProcess&) = delete;
+
+  bool Ready() const { return ready_; }
+  int port() const { return port_; }
+  std::string BaseUrl() const;
+
+  // The server's resource at path (replacing any before), answering
+  // normally until told otherwise.
+  bool Put(const std::string& path, const std::string& body);
+  // How path answers from now on: "status=500", "cut=100", "nolength=1",
+  // "hold=8192", "chunk=1024&delay_ms=20" (see the server).
+  bool Behave(const std::string& path, const std::string& how);
+  // Lets a held answer go on.
+  bool Release();
+  // The paths of the resources requested so far.
+  std::vector<std::string> Requests();
+
+  // A port of 127.0.0.1 where nothing listens.
+  static int ClosedPort();
+
+ private:
+  bool Get(const std::string& path, std::string* body);
+
+  int port_ = 0;
+  bool ready_ = false;
+  bool had_setting_ = false;
+  std::string old_setting_;
+};
+
+}  // namespace gui
+
+#endif  // QX_TESTS_GUI_MAKER_SERVER_PROCESS_H_

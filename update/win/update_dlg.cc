@@ -1,0 +1,103 @@
+#include "update/win/update_dlg.h"
+
+#include <utility>
+
+#include "app/win/messages.h"
+#include "base/env.h"
+#include "res/resource.h"
+#include "update/web_update.h"
+#include "update/win/update_thread.h"
+
+CUpdateDlg::CUpdateDlg(std::string folder)
+    : CDialog(IDD, static_cast<CWnd*>(nullptr)),
+      m_pThread(nullptr),
+      m_folder(std::move(folder)),
+      m_bFinished(false) {}
+
+CUpdateDlg::~CUpdateDlg() = default;
+
+void CUpdateDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_UPDATE_PROGRESS, m_progress);
+}
+
+BOOL CUpdateDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_bFinished = false;
+  std::string folder = m_folder.empty() ? Env::Default()->ProgramFolder() : m_folder;
+  m_pLink = std::make_shared<UpdateLink>(m_hWnd, m_progress.m_hWnd);
+  m_pThread = new CUpdateThread(m_pLink, folder);
+  m_pThread->m_bAutoDelete = TRUE;
+  if (!m_pThread->CreateThread()) {
+    delete m_pThread;
+    m_pThread = nullptr;
+    OnDone(1, 2);
+  }
+  return TRUE;
+}
+
+BOOL CUpdateDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == IDC_UPDATE_CANCEL && HIWORD(wParam) == BN_CLICKED) {
+    OnStop();
+    return TRUE;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CUpdateDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_UPDATE_STATUS:
+      OnStatus(reinterpret_cast<const char*>(wParam));
+      break;
+    case WM_UPDATE_DONE:
+      OnDone(wParam, lParam);
+      break;
+    case WM_TIMER:
+      if (wParam == kErrorTimer) {
+        OnTimer(wParam);
+        return 0;
+      }
+      break;
+    case WM_DESTROY:
+      // The worker may still run: from here on it reaches none of these
+      // windows.
+      if (m_pLink) m_pLink->Close();
+      KillTimer(kErrorTimer);
+      break;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CUpdateDlg::Finish(int result) {
+  if (m_bFinished) return;
+  m_bFinished = true;
+  EndDialog(result);
+}
+
+void CUpdateDlg::OnStop() {
+  if (m_pLink) m_pLink->m_nStop.store(1);
+  Finish(IDOK);
+}
+
+void CUpdateDlg::OnCancel() { Finish(IDCANCEL); }
+
+void CUpdateDlg::OnStatus(const char* text) {
+  if (m_bFinished || !text) return;
+  std::string copy = text;
+  SetDlgItemText(IDC_UPDATE_STATUS, copy.c_str());
+}
+
+void CUpdateDlg::OnDone(WPARAM first, LPARAM second) {
+  if (m_bFinished) return;
+  if (first == static_cast<WPARAM>(second)) {
+    Finish(IDOK);
+    return;
+  }
+  SetDlgItemText(IDC_UPDATE_STATUS, kStatusDownloadError);
+  SetTimer(kErrorTimer, kErrorDelayMs);
+}
+
+void CUpdateDlg::OnTimer(UINT_PTR id) {
+  KillTimer(id);
+  Finish(IDCANCEL);
+}

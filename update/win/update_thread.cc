@@ -1,0 +1,53 @@
+#include "update/win/update_thread.h"
+
+#include <commctrl.h>
+
+#include <utility>
+
+#include "app/win/messages.h"
+#include "base/env.h"
+#include "base/win/program_settings.h"
+#include "fw/message_box.h"
+#include "update/update_observer.h"
+#include "update/web_update.h"
+#include "update/win/wininet_site.h"
+
+namespace {
+
+// The update's reports as the dialog takes them: window messages through
+// the link, and message boxes of the worker's own.
+class LinkObserver : public UpdateObserver {
+ public:
+  explicit LinkObserver(UpdateLink* link) : link_(link) {}
+
+  void ShowStatus(const char* text) override {
+    // Sent, so the text stays valid while the dialog copies it.
+    link_->SendToDialog(WM_UPDATE_STATUS, reinterpret_cast<WPARAM>(text), 0);
+  }
+  void SetProgressRange(uint32_t size) override {
+    link_->SendToProgress(PBM_SETRANGE32, 0, static_cast<LPARAM>(size));
+  }
+  void SetProgressPos(uint32_t pos) override { link_->SendToProgress(PBM_SETPOS, static_cast<WPARAM>(pos), 0); }
+  void Inform(const char* text) override { QxMessageBox(nullptr, text, nullptr, MB_OK | MB_ICONINFORMATION); }
+  void PostDone(uint32_t first, uint32_t second) override { link_->PostToDialog(WM_UPDATE_DONE, first, second); }
+  void SendDone(uint32_t first, uint32_t second) override { link_->SendToDialog(WM_UPDATE_DONE, first, second); }
+  bool StopRequested() override { return link_->m_nStop.load() != 0; }
+
+ private:
+  UpdateLink* link_;
+};
+
+}  // namespace
+
+CUpdateThread::CUpdateThread(std::shared_ptr<UpdateLink> link, std::string folder)
+    : m_pLink(std::move(link)), m_folder(std::move(folder)) {}
+
+int CUpdateThread::Run() {
+  Sleep(1000);
+  // The server is read now, so a changed setting counts from the next update.
+  CWinInetSite site(ConfiguredMakerServer());
+  LinkObserver observer(m_pLink.get());
+  WebUpdate update(Env::Default(), m_folder, &site, &observer);
+  update.Run();
+  return 1;
+}
