@@ -12,6 +12,7 @@
 
 #include "app/win/messages.h"
 #include "base/env.h"
+#include "base/win/program_settings.h"
 #include "db/payload_writer.h"
 #include "db/threat_database.h"
 #include "gtest/gtest.h"
@@ -181,7 +182,7 @@ TEST_F(UpdateDialogTest, ServerAnswersDecideTheResultAndWhatChanges) {
     // The refused case points the setting elsewhere for its run.
     HKEY key = nullptr;
     if (c.refused) {
-      RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vandrel\\Quellix Free", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+      RegCreateKeyExA(HKEY_CURRENT_USER, kProgramSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                       &key, nullptr);
       std::string url = "http://127.0.0.1:" + std::to_string(gui::MakerServerProcess::ClosedPort());
       RegSetValueExA(key, "Server", 0, REG_SZ, reinterpret_cast<const BYTE*>(url.c_str()),
