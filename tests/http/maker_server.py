@@ -47,6 +47,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def log_error(self, fmt, *args):
+        sys.stderr.write("maker_server: %s\n" % (fmt % args))
+
     def answer(self, status, body, content_type="text/plain"):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
