@@ -94,7 +94,13 @@ MakerServerProcess::MakerServerProcess() {
   had_setting_ = ReadSetting(&old_setting_);
   port_ = FreePort();
   if (!port_) return;
-  std::string command = std::string(kPython) + " \"" + kScript + "\" " + std::to_string(port_);
+  // Started through a small helper that waits for it: the host program is
+  // spawned from a Wine process of its own, never from this one.
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string bin(exe);
+  bin.resize(bin.rfind('\\') + 1);
+  std::string command = "\"" + bin + "qxtest_spawn.exe\" " + std::string(kPython) + " \"" + kScript + "\" " + std::to_string(port_);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};

@@ -327,6 +327,7 @@ TEST_F(UpdateDialogTest, DatabaseHeldOpenByAnotherProcessStaysAsItWas) {
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(dialog.last_status, kStatusDownloadError);
   EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(folder_.Read("~vizuz.dat"), new_db_);  // the download was whole; the swap failed
   EXPECT_EQ(folder_.Read("vizuz.dat"), old_db_);
   EXPECT_EQ(folder_.Read("dbinfo.dat"), "1200");
 }

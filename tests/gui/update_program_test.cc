@@ -235,6 +235,8 @@ TEST_F(UpdateProgramTest, DamagedDownloadLeavesTheOldDatabaseWorking) {
   EXPECT_FALSE(IsWindow(dialog));
   EXPECT_TRUE(WaitForLoaded(frame));
   EXPECT_EQ(shell_test::WaitForMessageBox(program_.Id(), "Spyware Database Loading Error", 500), nullptr);
+  // It was the download that was refused, whole as served.
+  EXPECT_EQ(Read(copy_.folder() + "~vizuz.dat"), damaged);
   EXPECT_EQ(Read(copy_.folder() + "vizuz.dat"), old_db_);
   EXPECT_EQ(Read(copy_.folder() + "dbinfo.dat"), "1200");
   gui::ChooseMenuCommand(frame, ID_FILE_EXIT);
