@@ -34,8 +34,8 @@ class CQuellixMethodSelection : public CDialog {
   // Empties the database and loads it again (after an update).
   void ReloadDatabase();
 
-  // The tools the page and the frame's menu start. Their dialogs come with
-  // the ignore list and quarantine parts; until then they do nothing.
+  // The tools the page and the frame's menu start: the ignore list and the
+  // quarantined items dialogs, modal.
   void OnIgnoreList();
   void OnQuarantineList();
   // The web update dialog; when it ends with OK, the database is loaded
