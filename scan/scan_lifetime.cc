@@ -19,11 +19,6 @@ void ScanLifetime::RequestStop() {
 
 bool ScanLifetime::IsIdle() { return !worker_ || worker_->HasEnded(); }
 
-bool ScanLifetime::ReleaseIfEnded() {
-  if (worker_ && worker_->HasEnded()) worker_.reset();
-  return !worker_;
-}
-
 void ScanLifetime::Retire() {
   if (!worker_) return;
   worker_->RequestStop();

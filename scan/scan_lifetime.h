@@ -43,13 +43,11 @@ class ScanLifetime {
   void RequestStop();
   // True when no scan thread runs: the shared objects are free.
   bool IsIdle();
-  // Deletes the worker once its thread has ended; true when idle afterwards.
-  bool ReleaseIfEnded();
   // Asks the running scan to stop, waits for its thread to end and deletes
   // the worker. Idle afterwards.
   void Retire();
 
-  // The current or last scan, until it is released or retired.
+  // The current or last scan, until it is retired.
   ScanWorker* worker() const { return worker_.get(); }
 
  private:

@@ -155,11 +155,10 @@ TEST_F(ScanLifetimeTest, StoppedScanIsIdleOnlyOnceItsThreadHasEnded) {
 
   lifetime.RequestStop();
   EXPECT_FALSE(lifetime.IsIdle());
-  EXPECT_FALSE(lifetime.ReleaseIfEnded());
-  ASSERT_NE(nullptr, lifetime.worker());
   gate.Open();
   // As the page waits: without blocking, until the thread has ended.
-  while (!lifetime.ReleaseIfEnded()) std::this_thread::yield();
+  while (!lifetime.IsIdle()) std::this_thread::yield();
+  lifetime.Retire();
   EXPECT_EQ(nullptr, lifetime.worker());
   // The file in hand was finished; the folder after the stop was not walked.
   EXPECT_EQ(Strings({"4 Evil " + dir_.Path("old\\evil.exe")}), Describe(found_));
