@@ -36,6 +36,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w
 fi
+source "$(dirname "${BASH_SOURCE[0]}")/wine_prefix.sh"
+qx_plain_user_folders "$WINEPREFIX"
 # Wine draws the caption buttons with Marlett; Debian ships it apart from Wine.
 FONTS="$WINEPREFIX/drive_c/windows/Fonts"
 if [ ! -f "$FONTS/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
