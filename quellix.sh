@@ -59,7 +59,7 @@ build_fuzz() {
 # leaves its input beside the working corpus, to be kept as a regression case
 # in the seed corpus once fixed.
 run_fuzz() {  # seconds
-  local bin name seeds work log execs newcov cov rc
+  local bin name seeds work log execs newcov cov start rc
   for bin in "$BUILD/fuzz/fuzz/"*_fuzz; do
     [ -x "$bin" ] || continue
     name=$(basename "$bin" _fuzz)
@@ -73,8 +73,10 @@ run_fuzz() {  # seconds
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     newcov=$(sed -n 's/^stat::new_units_added: *//p' "$log" | tail -1)
     cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
+    start=$(grep -E 'INITED' "$log" | grep -oE 'cov: [0-9]+' | head -1 | cut -d' ' -f2)
     if [ "$rc" = 0 ]; then
-      echo "fuzz $name: ${execs:-0} executions, ${newcov:-0} new inputs, coverage ${cov:-0}"
+      echo "fuzz $name: ${execs:-0} executions, ${newcov:-0} new inputs," \
+        "coverage ${cov:-0} (+$(( ${cov:-0} - ${start:-${cov:-0}} )) in this run)"
       PASSED=$((PASSED + 1))
     else
       echo "fuzz $name: FAILED after ${execs:-?} executions (exit $rc)"
