@@ -2,6 +2,7 @@
 // runs both as the database load does. The first byte picks which.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "db/codec/codec_api.h"
@@ -14,7 +15,7 @@ namespace {
 template <typename FreeFn>
 void CheckAndFree(void* block, uint32_t size, FreeFn free_block) {
   if (block == nullptr) {
-    if (size != 0) __builtin_trap();
+    if (size != 0) std::abort();
     return;
   }
   volatile uint8_t sum = 0;

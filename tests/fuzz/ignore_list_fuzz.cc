@@ -2,6 +2,7 @@
 // file, then written back and read again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const IgnoreEntry*> refs;
   for (const IgnoreEntry& e : entries) refs.push_back(&e);
   std::string again;
-  if (!WriteIgnoreImage(refs, &again)) __builtin_trap();
+  if (!WriteIgnoreImage(refs, &again)) std::abort();
   std::vector<IgnoreEntry> reread;
   if (ReadIgnoreImage(again, &reread) != IgnoreImageStatus::kOk || reread.size() != entries.size())
-    __builtin_trap();
+    std::abort();
   return 0;
 }
