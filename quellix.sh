@@ -4,6 +4,7 @@
 #   ./quellix.sh test     native tests, win32 tests under Wine, GUI tests under Xvfb
 #   ./quellix.sh build    build both configurations
 #   ./quellix.sh bench    build and run the benchmarks
+#   ./quellix.sh fuzz [SECONDS]  run every fuzz target for SECONDS each (default 60)
 # QX_BUILD names the build folder (default: build).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -14,7 +15,7 @@ source "$ROOT/tests/wine/testbed.sh"
 
 APT_PACKAGES="g++ cmake make python3 googletest zlib1g-dev g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-i686-dev libz-mingw-w64-dev wine wine32:i386 xvfb xauth x11-utils imagemagick
-  fonts-wine fonts-liberation file nsis fp-utils libchm-bin icoutils"
+  fonts-wine fonts-liberation file nsis fp-utils libchm-bin icoutils clang libclang-rt-14-dev"
 
 deps() {
   local missing=0
@@ -25,6 +26,7 @@ deps() {
   command -v import >/dev/null && command -v python3 >/dev/null || missing=1
   command -v makensis >/dev/null && command -v chmcmd >/dev/null || missing=1
   command -v extract_chmLib >/dev/null && command -v wrestool >/dev/null || missing=1
+  command -v clang++ >/dev/null && dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || missing=1
   [ "$missing" = 0 ] && return 0
   echo "quellix: installing build and test packages" >&2
   dpkg --add-architecture i386
@@ -37,15 +39,72 @@ build_native() {
   cmake --build "$BUILD/native" -j "$JOBS"
 }
 
+# The engine tests again under ThreadSanitizer: the scan thread with its
+# observer and owner, and the database load that fills an index from both ends.
+build_tsan() {
+  cmake -S "$ROOT" -B "$BUILD/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TSAN=ON >/dev/null
+  cmake --build "$BUILD/tsan" -j "$JOBS" --target engine_tests
+}
+
+# The libFuzzer targets of tests/fuzz, built by clang into $BUILD/fuzz/fuzz.
+build_fuzz() {
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TESTS=OFF \
+    -DQX_FUZZ=ON >/dev/null
+  cmake --build "$BUILD/fuzz" -j "$JOBS" --target qx_fuzz_targets
+}
+
+# Runs every fuzz target for the given seconds over a working corpus that
+# starts from its seeds in tests/fuzz/corpus/NAME and grows across runs;
+# prints executions and new coverage per target. A crash fails the target and
+# leaves its input beside the working corpus, to be kept as a regression case
+# in the seed corpus once fixed.
+run_fuzz() {  # seconds
+  local bin name seeds work log execs newcov cov start rc
+  for bin in "$BUILD/fuzz/fuzz/"*_fuzz; do
+    [ -x "$bin" ] || continue
+    name=$(basename "$bin" _fuzz)
+    seeds=$ROOT/tests/fuzz/corpus/$name
+    work=$BUILD/fuzz/corpus/$name
+    log=$BUILD/fuzz/$name.log
+    mkdir -p "$work" "$BUILD/fuzz/crashes"
+    rc=0
+    ASAN_OPTIONS=detect_leaks=1 "$bin" -max_total_time="$1" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$BUILD/fuzz/crashes/$name-" "$work" $( [ -d "$seeds" ] && echo "$seeds" ) >"$log" 2>&1 || rc=$?
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    newcov=$(sed -n 's/^stat::new_units_added: *//p' "$log" | tail -1)
+    cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
+    start=$(grep -E 'INITED' "$log" | grep -oE 'cov: [0-9]+' | head -1 | cut -d' ' -f2)
+    if [ "$rc" = 0 ]; then
+      echo "fuzz $name: ${execs:-0} executions, ${newcov:-0} new inputs," \
+        "coverage ${cov:-0} (+$(( ${cov:-0} - ${start:-${cov:-0}} )) in this run)"
+      PASSED=$((PASSED + 1))
+    else
+      echo "fuzz $name: FAILED after ${execs:-?} executions (exit $rc)"
+      grep -E 'ERROR|SUMMARY|Test unit written' "$log" | head -5
+      FAILED=$((FAILED + 1))
+    fi
+  done
+}
+
+cmd_fuzz() {
+  deps
+  build_fuzz
+  PASSED=0; FAILED=0
+  run_fuzz "${1:-60}"
+  echo "quellix fuzz: $PASSED passed, $FAILED failed"
+  [ "$FAILED" = 0 ]
+}
+
 build_win32() {
   cmake -S "$ROOT" -B "$BUILD/win32" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-i686-mingw.cmake" >/dev/null
   cmake --build "$BUILD/win32" -j "$JOBS"
 }
 
-run_ctest() {  # folder label
-  local out rc=0
-  out=$(cd "$1" && ctest --output-on-failure -j1 2>&1) || rc=$?
+run_ctest() {  # folder [ctest arguments]
+  local out rc=0 dir=$1
+  shift
+  out=$(cd "$dir" && ctest --output-on-failure -j1 "$@" 2>&1) || rc=$?
   printf '%s\n' "$out"
   local line; line=$(printf '%s\n' "$out" | grep -E 'tests passed, [0-9]+ tests failed out of' | tail -1)
   local total failed
@@ -59,11 +118,16 @@ run_ctest() {  # folder label
 cmd_test() {
   deps
   build_native
+  build_tsan
+  build_fuzz
   build_win32
   testbed_start "$BUILD/win32"
   trap testbed_stop EXIT
   PASSED=0; FAILED=0
   echo "== native tests"; run_ctest "$BUILD/native"
+  echo "== native engine tests under the race detector"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest "$BUILD/tsan" -R '^engine_tests$'
+  echo "== fuzz targets, ${QX_FUZZ_SECONDS:-5} s each"; run_fuzz "${QX_FUZZ_SECONDS:-5}"
   echo "== win32 and GUI tests under Wine"; run_ctest "$BUILD/win32"
   testbed_stop; trap - EXIT
   echo "quellix: $PASSED passed, $FAILED failed"
@@ -90,5 +154,6 @@ case "${1:-}" in
   test) cmd_test ;;
   run) cmd_run ;;
   bench) shift; cmd_bench "$@" ;;
-  *) echo "usage: $0 run|test|build|bench" >&2; exit 2 ;;
+  fuzz) shift; cmd_fuzz "$@" ;;
+  *) echo "usage: $0 run|test|build|bench|fuzz" >&2; exit 2 ;;
 esac

@@ -29,4 +29,10 @@ std::string Cp1252ToUtf8(std::string_view text);
 // character outside Windows-1252, the C1 controls U+0080-U+009F included.
 bool Utf8ToCp1252(std::string_view text, std::string* out);
 
+// Text in the system's ANSI code page, the one the ...A functions speak
+// (paths, names the system gives), as UTF-8: through UTF-16 on Windows, so a
+// double-byte code page converts whole; natively the ANSI code page is
+// Windows-1252, as above.
+std::string AnsiToUtf8(std::string_view text);
+
 #endif  // QX_BASE_TEXT_H_

@@ -22,6 +22,12 @@ class CCodecLibrary {
   CCodecLibrary();
   // Binds from the given folder (with its trailing separator).
   explicit CCodecLibrary(const std::string& folder);
+  // Takes six functions already in hand (a codec that the caller carries
+  // itself); bound when none of them is missing.
+  explicit CCodecLibrary(const CodecFunctions& functions) : functions_(functions) {
+    bound_ = functions.zCompress && functions.zDecompress && functions.zFree && functions.bfEnc &&
+             functions.bfDec && functions.bfFree;
+  }
   // Clears the functions and releases both libraries.
   ~CCodecLibrary();
   CCodecLibrary(const CCodecLibrary&) = delete;

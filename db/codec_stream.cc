@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 static_assert(sizeof(double) == 8, "the header's version is an IEEE-754 double");
 static_assert(sizeof(CodecHeader) == CodecHeader::kSize, "the codec header is 80 bytes");
@@ -27,6 +28,9 @@ CCodecStream::CCodecStream() : library_(std::make_unique<CCodecLibrary>()) {}
 
 CCodecStream::CCodecStream(const std::string& library_folder)
     : library_(std::make_unique<CCodecLibrary>(library_folder)) {}
+
+CCodecStream::CCodecStream(std::unique_ptr<CCodecLibrary> library)
+    : library_(std::move(library)) {}
 
 CCodecStream::~CCodecStream() {
   library_.reset();  // clears the functions and releases the libraries
@@ -75,6 +79,14 @@ class Block {
   FreeFn free_;
 };
 
+// Whether a codec call worked is told by its result block alone: an empty
+// block (no address or no bytes) is a refusal. The functions' return values
+// are not looked at (see codec_api.h).
+template <typename FreeFn>
+bool Empty(const Block<FreeFn>& block) {
+  return block.data == nullptr || block.size == 0;
+}
+
 }  // namespace
 
 bool CCodecStream::Process(const void* data, size_t n) {
@@ -92,21 +104,21 @@ bool CCodecStream::Decode(const void* data, uint32_t n) {
   const CodecFunctions& f = library_->Functions();
   if (compress_ && encipher_) {
     Block<BfFreeFn> plain(f.bfFree);
-    int rc = f.bfDec(key_.c_str(), data, n, &plain.data, &plain.size);
-    if (rc != 0) return false;
+    f.bfDec(key_.c_str(), data, n, &plain.data, &plain.size);
+    if (Empty(plain)) return false;
     Block<ZFreeFn> inflated(f.zFree);
-    rc = f.zDecompress(plain.data, plain.size, &inflated.data, &inflated.size);
-    return rc == 0 && output_.Write(inflated.data, inflated.size);
+    f.zDecompress(plain.data, plain.size, &inflated.data, &inflated.size);
+    return !Empty(inflated) && output_.Write(inflated.data, inflated.size);
   }
   if (compress_) {
     Block<ZFreeFn> inflated(f.zFree);
-    int rc = f.zDecompress(data, n, &inflated.data, &inflated.size);
-    return rc == 0 && output_.Write(inflated.data, inflated.size);
+    f.zDecompress(data, n, &inflated.data, &inflated.size);
+    return !Empty(inflated) && output_.Write(inflated.data, inflated.size);
   }
   if (encipher_) {
     Block<BfFreeFn> plain(f.bfFree);
-    int rc = f.bfDec(key_.c_str(), data, n, &plain.data, &plain.size);
-    return rc == 0 && output_.Write(plain.data, plain.size);
+    f.bfDec(key_.c_str(), data, n, &plain.data, &plain.size);
+    return !Empty(plain) && output_.Write(plain.data, plain.size);
   }
   return output_.Write(data, n);
 }
@@ -115,17 +127,17 @@ bool CCodecStream::Encode(const void* data, uint32_t n) {
   const CodecFunctions& f = library_->Functions();
   if (compress_) {
     Block<ZFreeFn> packed(f.zFree);
-    int rc = f.zCompress(data, n, &packed.data, &packed.size);
-    if (rc != 0) return false;
+    f.zCompress(data, n, &packed.data, &packed.size);
+    if (Empty(packed)) return false;
     if (!encipher_) return output_.Write(packed.data, packed.size);
     Block<BfFreeFn> sealed(f.bfFree);
-    rc = f.bfEnc(key_.c_str(), packed.data, packed.size, &sealed.data, &sealed.size);
-    return rc == 0 && output_.Write(sealed.data, sealed.size);
+    f.bfEnc(key_.c_str(), packed.data, packed.size, &sealed.data, &sealed.size);
+    return !Empty(sealed) && output_.Write(sealed.data, sealed.size);
   }
   if (encipher_) {
     Block<BfFreeFn> sealed(f.bfFree);
-    int rc = f.bfEnc(key_.c_str(), data, n, &sealed.data, &sealed.size);
-    return rc == 0 && output_.Write(sealed.data, sealed.size);
+    f.bfEnc(key_.c_str(), data, n, &sealed.data, &sealed.size);
+    return !Empty(sealed) && output_.Write(sealed.data, sealed.size);
   }
   return output_.Write(data, n);
 }

@@ -37,6 +37,8 @@ class CCodecStream {
   CCodecStream();
   // Binds them from another folder (with its trailing separator).
   explicit CCodecStream(const std::string& library_folder);
+  // Works through a library bound by the caller.
+  explicit CCodecStream(std::unique_ptr<CCodecLibrary> library);
   ~CCodecStream();
   CCodecStream(const CCodecStream&) = delete;
   CCodecStream& operator=(const CCodecStream&) = delete;
@@ -51,8 +53,10 @@ class CCodecStream {
 
   // Encodes or decodes one block into the output at its position. False when
   // the libraries are not bound (no library is called), when a codec function
-  // refused the block (wrong key, damaged data: nothing is written), or when
-  // the output could not grow. Direction 0 does nothing and returns true.
+  // refused the block by handing back an empty one (wrong key, damaged data:
+  // nothing is written), or when the output could not grow. Return values of
+  // the codec functions are not looked at. Direction 0 does nothing and
+  // returns true.
   bool Process(const void* data, size_t n);
 
   void Rewind();

@@ -39,6 +39,8 @@ fi
 # Wine maps the drive Z: to the host's root and calls it a fixed drive, so a
 # Deep Search would walk the host; the demo machine has its drive C: alone.
 rm -f "$WINEPREFIX/dosdevices/z:"
+source "$(dirname "${BASH_SOURCE[0]}")/wine_prefix.sh"
+qx_plain_user_folders "$WINEPREFIX"
 # Wine draws the caption buttons with Marlett; Debian ships it apart from Wine.
 FONTS="$WINEPREFIX/drive_c/windows/Fonts"
 if [ ! -f "$FONTS/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then

@@ -65,7 +65,7 @@ void ScanDriver::ScanCookieFolder(const std::string& folder) {
   if (!platform_->Directories()->List(folder, &entries)) return;
   // The first entry of a search is passed over: in a cookie folder it is ".".
   for (size_t i = 1; i < entries.size(); ++i)
-    CheckCookie(entries[i].name, folder + "\\" + entries[i].name);
+    CheckCookie(entries[i].name, JoinPath(folder, entries[i].name));
 }
 
 void ScanDriver::CheckCookie(const std::string& name, const std::string& path) {

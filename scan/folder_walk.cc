@@ -19,11 +19,13 @@ void ScanDriver::WalkFolder(const std::string& folder) {
     if (IsStopped()) return;
     Count(kTotalScanned);
     if (entry.name == "." || entry.name == "..") continue;
-    std::string path = folder + "\\" + entry.name;
+    std::string path = JoinPath(folder, entry.name);
     Announce(path);
     if (entry.directory) {
       CheckFolder(path);
-      WalkFolder(path);
+      // A root of the scan options is walked even when it is a link; a link
+      // met on the way is not.
+      if (!entry.link) WalkFolder(path);
     } else {
       CheckFile(path, entry.size);
     }

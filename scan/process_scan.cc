@@ -17,10 +17,11 @@ void ScanDriver::ScanProcesses() {
   int family = source->Family();
   std::vector<ProcessEntry> processes;
   if (!source->Snapshot(&processes) || processes.empty()) return;
-  // The stop request is tested once, before the first process; a started
-  // process scan always walks the whole snapshot.
-  if (IsStopped()) return;
+  // The stop request is tested before each process, as the walks test it
+  // before each item: hashing a large executable takes a while, and a stop
+  // should not wait for the rest of the snapshot.
   for (const ProcessEntry& process : processes) {
+    if (IsStopped()) return;
     Count(kProcessesProcessed);
     if (!process.opened) continue;
     const std::string& exe = family == kPlatformWin9x ? process.exeFile : process.fullPath;

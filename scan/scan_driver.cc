@@ -1,7 +1,6 @@
 #include "scan/scan_driver.h"
 
 #include <chrono>
-#include <thread>
 
 #include "base/text.h"
 #include "db/item_kind.h"
@@ -94,8 +93,20 @@ bool ScanDriver::IsStopped() {
   return true;
 }
 
+void ScanDriver::RequestStop() {
+  {
+    std::lock_guard<std::mutex> lock(pause_mu_);
+    stop_request_.store(1);
+  }
+  pause_cv_.notify_all();
+}
+
+// A stopped scan has nothing left to show: its pauses end at the stop
+// request, so that the scan thread ends as soon as the scanners return.
 void ScanDriver::Pause(int milliseconds) {
-  if (pauses_) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  if (!pauses_) return;
+  std::unique_lock<std::mutex> lock(pause_mu_);
+  pause_cv_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return StopRequested(); });
 }
 
 bool ScanDriver::Ignored(const std::string& path) const {

@@ -6,6 +6,7 @@
 #define QX_SCAN_SCAN_DRIVER_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -86,8 +87,9 @@ class ScanDriver {
   // The whole scan; ends with state kScanFinished.
   void Run();
 
-  // From any thread: the scanners stop at their next test.
-  void RequestStop() { stop_request_.store(1); }
+  // From any thread: the scanners stop at their next test, and a pause of
+  // the run ends at once.
+  void RequestStop();
   bool StopRequested() const { return stop_request_.load() != 0; }
 
   // From any thread: the counters and, under the lock, the current item.
@@ -140,6 +142,8 @@ class ScanDriver {
   uint8_t area_mask_ = kAreaMask;
 
   std::atomic<int32_t> stop_request_{0};
+  std::mutex pause_mu_;  // with pause_cv_: wakes a pause on the stop request
+  std::condition_variable pause_cv_;
   std::unordered_map<const ThreatRecord*, size_t> threat_rank_;
   ReportSet report_set_;
   std::set<const ThreatRecord*> confirmed_;

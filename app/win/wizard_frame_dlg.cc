@@ -41,7 +41,8 @@ CWizardFrameDlg::CWizardFrameDlg(CWnd* parent)
       m_hIcon(LoadProgramIcon(SM_CXICON, SM_CYICON)),
       m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)),
       m_nState(kMethodPage),
-      m_bDbLoading(false) {}
+      m_bDbLoading(false),
+      m_bEndingScan(false) {}
 
 CWizardFrameDlg::~CWizardFrameDlg() = default;
 
@@ -219,7 +220,18 @@ void CWizardFrameDlg::OnStartScan() {
   m_pageScanning.StartScan();
 }
 
+bool CWizardFrameDlg::EndScanFirst() {
+  if (m_bEndingScan) return false;
+  m_bEndingScan = true;
+  m_pageScanning.EndScan();
+  m_bEndingScan = false;
+  return true;
+}
+
 void CWizardFrameDlg::OnShowResults() {
+  // The results page reads the found list: not while a stopped scan thread
+  // may still append to it.
+  if (!EndScanFirst()) return;
   if (m_pageScanning.m_hWnd) m_pageScanning.DestroyWindow();
   if (m_pageLoading.m_hWnd) m_pageLoading.DestroyWindow();
   if (!m_pageResults.m_hWnd) m_pageResults.Create(CListOfSpywareFoundDlg::IDD, this);
@@ -253,6 +265,8 @@ void CWizardFrameDlg::OnPrevious() {
   switch (m_nState) {
     case kScanningPage:
     case kResultsPage:
+      // The pages behind rebuild the options a stopped scan may still read.
+      if (!EndScanFirst()) return;
       if (m_pageMethod.SelectedMethod() == CQuellixMethodSelection::kCustom) {
         m_pageCustom.ShowWindow(SW_SHOW);
         m_nState = kCustomPage;

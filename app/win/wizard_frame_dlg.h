@@ -62,6 +62,10 @@ class CWizardFrameDlg : public CDialog {
   void OnShowResults();
   void OnEnableNav(WPARAM previous, LPARAM next);
   void OnDbLoading(bool loading);
+  // Ends the scan thread before a page that reads the found list or rebuilds
+  // the options shows (see CQuellixScanningGlg::EndScan); false, doing
+  // nothing, while an earlier call still waits.
+  bool EndScanFirst();
   // Creates the loading page, which moves on to the scanning page at once.
   void StartScanThroughLoadingPage();
   // Places a page at (0, 1) in the client area, keeping its size and z-order.
@@ -82,6 +86,7 @@ class CWizardFrameDlg : public CDialog {
   HICON m_hSmallIcon;
   int32_t m_nState;
   bool m_bDbLoading;
+  bool m_bEndingScan;  // true while EndScanFirst waits
 };
 
 #endif  // QX_APP_WIN_WIZARD_FRAME_DLG_H_

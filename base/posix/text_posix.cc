@@ -30,3 +30,5 @@ void UpperCaseBuffer(char* text, size_t size) {
 void UpperCaseInPlace(std::string* text) {
   if (!text->empty()) UpperCaseBuffer(&(*text)[0], text->size());
 }
+
+std::string AnsiToUtf8(std::string_view text) { return Cp1252ToUtf8(text); }

@@ -1,5 +1,8 @@
-// Upper-casing through the system's ANSI code page (multi-byte aware).
+// Upper-casing and UTF-8 conversion through the system's ANSI code page
+// (multi-byte aware).
 #include <windows.h>
+
+#include <vector>
 
 #include "base/text.h"
 
@@ -49,4 +52,18 @@ void UpperCaseBuffer(char* text, size_t size) {
 
 void UpperCaseInPlace(std::string* text) {
   if (!text->empty()) UpperCaseBuffer(&(*text)[0], text->size());
+}
+
+std::string AnsiToUtf8(std::string_view text) {
+  if (text.empty()) return std::string();
+  int n = static_cast<int>(text.size());
+  int wide_len = MultiByteToWideChar(CP_ACP, 0, text.data(), n, nullptr, 0);
+  if (wide_len <= 0) return Cp1252ToUtf8(text);
+  std::vector<wchar_t> wide(static_cast<size_t>(wide_len));
+  MultiByteToWideChar(CP_ACP, 0, text.data(), n, wide.data(), wide_len);
+  int utf8_len = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
+  if (utf8_len <= 0) return Cp1252ToUtf8(text);
+  std::string out(static_cast<size_t>(utf8_len), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, &out[0], utf8_len, nullptr, nullptr);
+  return out;
 }

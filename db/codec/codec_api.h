@@ -2,9 +2,18 @@
 // enc_dec.dll (Blowfish). Plain C exports, caller cleans the stack.
 //
 // Every function fills *out and *out_len with a block that the same library
-// allocated (release it with zFree or bfFree), and returns 0 on success. On
-// any failure it returns non-zero and the result is an empty block
-// (*out = nullptr, *out_len = 0); it never reads outside its input.
+// allocated (release it with zFree or bfFree). On any failure the result is an
+// empty block (*out = nullptr, *out_len = 0); it never reads outside its input.
+//
+// The result block is the whole contract: a caller takes an empty block (no
+// address or no bytes) as a refusal and any other block as the result, and
+// never looks at the return value. Libraries made elsewhere to this interface
+// may return anything, so a return value cannot tell success from failure.
+// Ours return 0 with a result and non-zero with a refusal, for callers that
+// check them anyway. A valid empty result cannot be told from a refusal, and
+// nothing the program encodes ever decodes to nothing: the database and the
+// ignore list records are never empty, and every encoded block holds at
+// least its length.
 //
 // Compressed format (zCompress): the input length as a 32-bit little-endian
 // count, then the zlib stream (RFC 1950) of the input. zDecompress refuses

@@ -3,9 +3,12 @@
 #include <shlobj.h>
 
 #include "app/win/process_objects.h"
+#include "fw/win/com_init.h"
+#include "fw/win/error_mode.h"
 #include "fw/win/message_box.h"
 #include "res/resource.h"
 #include "scan/option_builder.h"
+#include "scan/scan_lifetime.h"
 #include "scan/scan_options.h"
 #include "scan/win/method_selection_page.h"
 #include "ui/win/page_look.h"
@@ -42,6 +45,8 @@ BOOL CSpyWareCustomSearchOptions::OnInitDialog() {
 }
 
 void CSpyWareCustomSearchOptions::FillDriveTree() {
+  // The labels and icons of empty removable drives fail quietly.
+  CCriticalErrorBoxesOff no_disk_boxes;
   SHFILEINFOA info = {};
   HIMAGELIST system = reinterpret_cast<HIMAGELIST>(
       SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
@@ -73,6 +78,7 @@ void CSpyWareCustomSearchOptions::OnBrowse() {
   browse.hwndOwner = GetParent() ? GetParent() : m_hWnd;
   browse.lpszTitle = "Select a folder";
   browse.ulFlags = 0x241;  // file-system folders, new dialog style, no new-folder button
+  CComInitializer com;      // the new dialog style needs COM on this thread
   for (;;) {
     LPITEMIDLIST item = SHBrowseForFolderA(&browse);
     if (!item) return;  // cancelled: the edit box stays as it was
@@ -124,6 +130,7 @@ bool CSpyWareCustomSearchOptions::IsScanFolder(const std::string& text) {
 bool CSpyWareCustomSearchOptions::ValidateAndBuildOptions() {
   ScanPlatform* platform = OptionPlatform();
   ScanOptions& options = TheScanOptions();
+  TheScanLifetime().Retire();  // no scan thread reads the options from here on
   options.Clear();
   if (IsDlgButtonChecked(IDC_CUSTOM_DEEP) == BST_CHECKED) {
     AddDeepRoots(platform, &options);

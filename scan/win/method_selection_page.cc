@@ -11,6 +11,7 @@
 #include "fw/win/module.h"
 #include "res/resource.h"
 #include "scan/option_builder.h"
+#include "scan/scan_lifetime.h"
 #include "scan/scan_options.h"
 #include "scan/scan_platform.h"
 #include "ui/win/page_look.h"
@@ -125,9 +126,18 @@ LRESULT CQuellixMethodSelection::WindowProc(UINT message, WPARAM wParam, LPARAM 
   return CDialog::WindowProc(message, wParam, lParam);
 }
 
-void CQuellixMethodSelection::BuildExpressOptions() { ::BuildExpressOptions(OptionPlatform(), &TheScanOptions()); }
+// The options are rebuilt only once no scan thread reads them; the frame
+// lets no page rebuild them before a stopped scan has ended, so this waits
+// for nothing in practice.
+void CQuellixMethodSelection::BuildExpressOptions() {
+  TheScanLifetime().Retire();
+  ::BuildExpressOptions(OptionPlatform(), &TheScanOptions());
+}
 
-void CQuellixMethodSelection::BuildDeepOptions() { ::BuildDeepOptions(OptionPlatform(), &TheScanOptions()); }
+void CQuellixMethodSelection::BuildDeepOptions() {
+  TheScanLifetime().Retire();
+  ::BuildDeepOptions(OptionPlatform(), &TheScanOptions());
+}
 
 void CQuellixMethodSelection::OnIgnoreList() {
   // Also while a scan runs: the list guards itself against the scan's reads.

@@ -2,6 +2,7 @@
 
 #include "base/env.h"
 #include "db/database_instance.h"
+#include "fw/win/error_mode.h"
 #include "db/threat_database.h"
 #include "scan/found_list.h"
 #include "scan/scan_options.h"
@@ -30,8 +31,15 @@ CScanThread::~CScanThread() {
 }
 
 int CScanThread::Run() {
+  // A drive chosen for the scan may be an empty removable one: its walk
+  // fails quietly, as every error of the scanned system does.
+  CCriticalErrorBoxesOff no_disk_boxes;
   m_driver->Run();
   return 0;
+}
+
+bool CScanThread::HasEnded() {
+  return m_hThread == nullptr || WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0;
 }
 
 void CScanThread::WaitForEnd() {

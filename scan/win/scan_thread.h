@@ -1,6 +1,6 @@
 // CScanThread runs one scan on its own thread: the portable scan driver over
 // the Windows registry, folders and processes, with the program's database,
-// ignore list, options and found list. The scanning page deletes it.
+// ignore list, options and found list. The scan lifetime owns and deletes it.
 #ifndef QX_SCAN_WIN_SCAN_THREAD_H_
 #define QX_SCAN_WIN_SCAN_THREAD_H_
 
@@ -9,6 +9,7 @@
 #include "fw/win/thread.h"
 #include "report/win/investigation_report.h"
 #include "scan/scan_driver.h"
+#include "scan/scan_lifetime.h"
 #include "scan/scan_platform.h"
 #include "scan/scan_status.h"
 
@@ -16,7 +17,7 @@ class CThreatDatabase;
 class CIgnoreList;
 struct ScanOptions;
 
-class CScanThread : public CWinThread {
+class CScanThread : public CWinThread, public ScanWorker {
  public:
   // The program's own database, ignore list, scan options and found list.
   // The platform is built here, so psapi.dll is loaded by name now and
@@ -28,8 +29,10 @@ class CScanThread : public CWinThread {
   // The whole scan, once; the heuristic level is taken as it starts.
   int Run() override;
 
+  // Starts the thread.
+  bool Start() override { return CreateThread() != FALSE; }
   // From the UI thread: the scanners stop at their next test.
-  void RequestStop() { m_driver->RequestStop(); }
+  void RequestStop() override { m_driver->RequestStop(); }
   bool StopRequested() const { return m_driver->StopRequested(); }
   // From the observer: the counters, and the current item under its lock.
   void CopyStatus(ScanStatus* status) const { m_driver->CopyStatus(status); }
@@ -37,9 +40,11 @@ class CScanThread : public CWinThread {
   // report has offered them to the investigation team by the end of Run.
   const ReportSet& ReportSetOfScan() const { return m_driver->report_set(); }
 
+  // True once the thread has ended or when it never started.
+  bool HasEnded() override;
   // Waits without a time limit for the thread to end (at once when it never
   // started or has ended).
-  void WaitForEnd();
+  void WaitForEnd() override;
 
  private:
   CInvestigationReport m_report;

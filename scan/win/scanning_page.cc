@@ -1,11 +1,13 @@
 #include "scan/win/scanning_page.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "app/win/messages.h"
 #include "fw/win/message_box.h"
 #include "res/resource.h"
 #include "scan/found_list.h"
+#include "scan/scan_lifetime.h"
 #include "scan/scan_status.h"
 #include "scan/win/observer_thread.h"
 #include "scan/win/scan_thread.h"
@@ -41,6 +43,10 @@ const CounterControl kCounters[] = {
     {IDC_SCAN_COOKIES_INFECTED, &ScanStatus::cookiesInfected, kInfectedColour},
 };
 
+// Shown while the frame waits for a stopped scan thread to finish the item
+// in hand.
+const char kStoppingText[] = "Stopping the scan, please wait...";
+
 const CounterControl* CounterById(int id) {
   for (const CounterControl& c : kCounters)
     if (c.id == id) return &c;
@@ -49,19 +55,17 @@ const CounterControl* CounterById(int id) {
 
 }  // namespace
 
-CQuellixScanningGlg::CQuellixScanningGlg(CWnd* parent)
-    : CDialog(IDD, parent), m_pScanThread(nullptr), m_pObserver(nullptr) {}
+CQuellixScanningGlg::CQuellixScanningGlg(CWnd* parent) : CDialog(IDD, parent), m_pObserver(nullptr) {}
 
 CQuellixScanningGlg::~CQuellixScanningGlg() {
   // A scan still running when the page goes is stopped and waited for, so
   // no thread outlives the objects it uses.
   StopObserver();
-  if (m_pScanThread != nullptr) {
-    m_pScanThread->RequestStop();
-    m_pScanThread->WaitForEnd();
-    delete m_pScanThread;
-    m_pScanThread = nullptr;
-  }
+  TheScanLifetime().Retire();
+}
+
+CScanThread* CQuellixScanningGlg::ScanThread() const {
+  return static_cast<CScanThread*>(TheScanLifetime().worker());
 }
 
 BOOL CQuellixScanningGlg::OnInitDialog() {
@@ -74,19 +78,14 @@ BOOL CQuellixScanningGlg::OnInitDialog() {
 }
 
 void CQuellixScanningGlg::StartScan() {
-  TheFoundList().clear();
-  if (m_pScanThread != nullptr) {
-    // An earlier scan may still be finishing after a stop: retire it.
-    StopObserver();
-    m_pScanThread->RequestStop();
-    m_pScanThread->WaitForEnd();
-    delete m_pScanThread;
-    m_pScanThread = nullptr;
+  // The observer lets go of an earlier scan thread before the lifetime
+  // retires it; the found list is emptied only once that thread has ended.
+  StopObserver();
+  CScanThread* scan = new CScanThread();
+  if (TheScanLifetime().Start(std::unique_ptr<ScanWorker>(scan))) {
+    m_pObserver = new CObserverThread(m_hWnd, scan);
+    m_pObserver->CreateThread();
   }
-  m_pScanThread = new CScanThread();
-  m_pObserver = new CObserverThread(m_hWnd, m_pScanThread);
-  m_pScanThread->CreateThread();
-  m_pObserver->CreateThread();
   for (const CounterControl& c : kCounters) SetDlgItemText(c.id, "0");
   std::string starting = AfxLoadString(IDS_STARTING_SCAN);
   SetDlgItemText(IDC_SCAN_CURRENT_ITEM, starting.c_str());
@@ -105,9 +104,9 @@ void CQuellixScanningGlg::StopObserver() {
 
 void CQuellixScanningGlg::StopThreads() {
   StopObserver();
-  // The scan thread finishes by itself; the page keeps it so that the next
-  // start, or the page's end, retires it.
-  if (m_pScanThread != nullptr) m_pScanThread->RequestStop();
+  // The scan thread finishes the item in hand and ends by itself; the page
+  // lets go of it then, or the next start or the page's end retires it.
+  TheScanLifetime().RequestStop();
 }
 
 void CQuellixScanningGlg::OnStop() {
@@ -116,6 +115,39 @@ void CQuellixScanningGlg::OnStop() {
   HWND frame = GetParent();
   if (frame != nullptr) ::SendMessageA(frame, WM_WIZ_ENABLE_NAV, 1, total != "0" ? 1 : 0);
   m_btnStop.EnableWindow(FALSE);
+}
+
+void CQuellixScanningGlg::EndScan() {
+  StopThreads();
+  CScanThread* scan = ScanThread();
+  if (scan != nullptr && !scan->HasEnded() && scan->m_hThread != nullptr) {
+    if (m_hWnd != nullptr) {
+      SetDlgItemText(IDC_SCAN_CURRENT_ITEM, (std::string("Current item: ") + kStoppingText).c_str());
+      m_btnStop.EnableWindow(FALSE);
+    }
+    // Messages are handled meanwhile, so the window is drawn and moved as
+    // usual; a quit is handed on once the thread has ended.
+    HANDLE thread = scan->m_hThread;
+    bool quit = false;
+    int quit_code = 0;
+    while (!quit && MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          quit = true;
+          quit_code = static_cast<int>(msg.wParam);
+          break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    }
+    if (quit) {
+      WaitForSingleObject(thread, INFINITE);
+      PostQuitMessage(quit_code);
+    }
+  }
+  TheScanLifetime().Retire();
 }
 
 LRESULT CQuellixScanningGlg::OnScanStatus(const ScanStatus& status) {
@@ -131,12 +163,7 @@ LRESULT CQuellixScanningGlg::OnScanStatus(const ScanStatus& status) {
   if (status.state != kScanFinished) return 0;
 
   StopObserver();
-  if (m_pScanThread != nullptr) {
-    m_pScanThread->RequestStop();
-    m_pScanThread->WaitForEnd();
-    delete m_pScanThread;
-    m_pScanThread = nullptr;
-  }
+  TheScanLifetime().Retire();
   HWND frame = GetParent();
   if (status.totalFound != 0) {
     // Posted: the frame replaces this page when it handles the message, so

@@ -1,5 +1,6 @@
 // CQuellixScanningGlg is the wizard page shown while a scan runs: thirteen
-// counters, the item being examined and "Stop"; it owns the scan's threads.
+// counters, the item being examined and "Stop"; it runs the observer and
+// starts and stops the scan thread through the scan lifetime.
 #ifndef QX_SCAN_WIN_SCANNING_PAGE_H_
 #define QX_SCAN_WIN_SCANNING_PAGE_H_
 
@@ -20,19 +21,26 @@ class CQuellixScanningGlg : public CDialog {
   explicit CQuellixScanningGlg(CWnd* parent = nullptr);
   ~CQuellixScanningGlg() override;
 
-  // Empties the found list, retires an earlier scan thread and starts a new
-  // scan thread with its observer. Called by the frame once the page shows.
+  // Retires an earlier scan thread, then empties the found list and starts a
+  // new scan thread with its observer. Called by the frame once the page
+  // shows.
   void StartScan();
-  // Stops the observer and asks the scan thread to stop; both are then
-  // forgotten (they end by themselves).
+  // Stops the observer and asks the scan thread to stop; it ends by itself.
   void StopThreads();
 
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  // The scan thread of the current or last scan (null once forgotten).
-  CScanThread* ScanThread() const { return m_pScanThread; }
+  // The scan thread of the current scan, or of a stopped one still
+  // finishing (null once it has ended and been let go).
+  CScanThread* ScanThread() const;
+
+  // Stops the scan and returns once its thread has ended and been let go,
+  // so that the found list may be read and the options rebuilt. A stopped
+  // thread still finishes the item in hand: meanwhile the page says the scan
+  // is stopping and the window goes on handling its messages.
+  void EndScan();
 
  protected:
   void OnStop();
@@ -41,7 +49,6 @@ class CQuellixScanningGlg : public CDialog {
   void StopObserver();
   HBRUSH OnCtlColor(HDC dc, HWND control);
 
-  CScanThread* m_pScanThread;
   CObserverThread* m_pObserver;
   CTitleLabel m_stTitle;
   CButton m_btnStop;

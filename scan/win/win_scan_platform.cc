@@ -23,12 +23,13 @@ class WinDirectorySource : public DirectorySource {
   bool List(const std::string& folder, std::vector<DirEntry>* entries) override {
     entries->clear();
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*.*").c_str(), &data);
+    HANDLE find = FindFirstFileA(JoinPath(folder, "*.*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return false;
     do {
       DirEntry entry;
       entry.name = data.cFileName;
       entry.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      entry.link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
       entry.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
       entries->push_back(std::move(entry));
     } while (FindNextFileA(find, &data));

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -344,4 +345,120 @@ TEST(CodecStreamTest, DirectionNoneWritesNothing) {
   stream.SetDirection(CCodecStream::kNone);
   EXPECT_TRUE(stream.Process("abc", 3));
   EXPECT_EQ(stream.Length(), 0u);
+}
+
+namespace {
+
+// Stand-ins for codec libraries made elsewhere to the same interface: the
+// real functions underneath, with other return values. The program must go
+// by the result block alone.
+int QX_CODEC_CALL PackReturnsLength(const void* in, uint32_t n, void** out, uint32_t* len) {
+  zCompress(in, n, out, len);
+  return static_cast<int>(*len);
+}
+int QX_CODEC_CALL UnpackReturnsLength(const void* in, uint32_t n, void** out, uint32_t* len) {
+  zDecompress(in, n, out, len);
+  return static_cast<int>(*len);
+}
+int QX_CODEC_CALL EncReturnsOne(const char* key, const void* in, uint32_t n, void** out, uint32_t* len) {
+  bfEnc(key, in, n, out, len);
+  return 1;
+}
+int QX_CODEC_CALL DecReturnsOne(const char* key, const void* in, uint32_t n, void** out, uint32_t* len) {
+  bfDec(key, in, n, out, len);
+  return 1;
+}
+// Refuses by an empty block alone, saying 0 all the same.
+int QX_CODEC_CALL UnpackRefusesQuietly(const void*, uint32_t, void** out, uint32_t* len) {
+  *out = nullptr;
+  *len = 0;
+  return 0;
+}
+int QX_CODEC_CALL DecRefusesQuietly(const char*, const void*, uint32_t, void** out, uint32_t* len) {
+  *out = nullptr;
+  *len = 0;
+  return 0;
+}
+
+CodecFunctions OurFunctions() {
+  CodecFunctions f;
+  f.zCompress = zCompress;
+  f.zDecompress = zDecompress;
+  f.zFree = zFree;
+  f.bfEnc = bfEnc;
+  f.bfDec = bfDec;
+  f.bfFree = bfFree;
+  return f;
+}
+
+std::string EncodeWith(const CodecFunctions& f, const std::string& clear, int compress, int encipher,
+                       bool* ok) {
+  CCodecStream enc(std::make_unique<CCodecLibrary>(f));
+  enc.SetKey(kDatabaseKey);
+  enc.SetOptions("", compress, encipher);
+  enc.SetDirection(CCodecStream::kEncode);
+  enc.Truncate();
+  enc.Rewind();
+  *ok = enc.Process(clear.data(), clear.size());
+  return ReadAll(&enc);
+}
+
+}  // namespace
+
+TEST(CodecStreamTest, ResultBlockAloneTellsSuccessWhateverTheReturnValue) {
+  const std::string clear = Record(3000);
+  CodecFunctions odd = OurFunctions();
+  odd.zCompress = PackReturnsLength;
+  odd.zDecompress = UnpackReturnsLength;
+  odd.bfEnc = EncReturnsOne;
+  odd.bfDec = DecReturnsOne;
+  CodecFunctions quiet = OurFunctions();
+  quiet.zDecompress = UnpackRefusesQuietly;
+  quiet.bfDec = DecRefusesQuietly;
+
+  struct Case {
+    const char* why;
+    const CodecFunctions* functions;
+    int compress, encipher;
+    bool decodes;
+  } cases[] = {
+      {"non-zero returns with results, both codecs", &odd, 1, 1, true},
+      {"non-zero returns with results, compression", &odd, 1, 0, true},
+      {"non-zero returns with results, cipher", &odd, 0, 1, true},
+      {"zero returns with empty blocks, both codecs", &quiet, 1, 1, false},
+      {"zero returns with empty blocks, compression", &quiet, 1, 0, false},
+      {"zero returns with empty blocks, cipher", &quiet, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    bool encoded = false;
+    std::string coded = EncodeWith(*c.functions, clear, c.compress, c.encipher, &encoded);
+    ASSERT_TRUE(encoded);
+    ASSERT_FALSE(coded.empty());
+
+    CCodecStream dec(std::make_unique<CCodecLibrary>(*c.functions));
+    dec.SetKey(kDatabaseKey);
+    dec.SetOptions("", c.compress, c.encipher);
+    dec.SetDirection(CCodecStream::kDecode);
+    dec.Rewind();
+    EXPECT_EQ(c.decodes, dec.Process(coded.data(), coded.size()));
+    EXPECT_EQ(c.decodes ? clear : std::string(), ReadAll(&dec));
+  }
+}
+
+TEST(CodecStreamTest, AnEmptyResultIsARefusal) {
+  // Our own libraries give an empty block for an enciphered or compressed
+  // empty input: decoding it is refused, as no file of the program holds one.
+  for (int compress = 0; compress <= 1; ++compress) {
+    int encipher = 1 - compress;
+    bool encoded = false;
+    std::string coded = EncodeWith(OurFunctions(), "", compress, encipher, &encoded);
+    ASSERT_TRUE(encoded);
+    CCodecStream dec;
+    dec.SetKey(kDatabaseKey);
+    dec.SetOptions("", compress, encipher);
+    dec.SetDirection(CCodecStream::kDecode);
+    EXPECT_FALSE(dec.Process(coded.data(), coded.size())) << compress;
+    EXPECT_EQ(dec.Length(), 0u);
+  }
 }

@@ -128,6 +128,86 @@ TEST_F(ScanDriverTest, FolderWalkCountsEveryEntryAndReportsInWalkOrder) {
   EXPECT_TRUE(hook_.items.empty());
 }
 
+#ifndef _WIN32
+// A drive root as the folder browser gives it ("Q:\\") is walked as "Q:" is:
+// one separator in every path, so full-path items below it are found.
+TEST_F(ScanDriverTest, DriveRootWithOrWithoutItsBackslash) {
+  int bad = builder_.Threat("Bad");
+  builder_.Item(kSectionB, dir_.root() + "\\app\\evil.exe", bad);
+  builder_.Item(kSectionC, dir_.root() + "\\app", bad);
+  Load();
+  dir_.Folder("app");
+  dir_.File("app\\evil.exe", "x");
+  for (const std::string& folder : {dir_.root(), dir_.root() + "\\"}) {
+    SCOPED_TRACE(folder);
+    options_.folders = {folder};
+    Scan();
+    EXPECT_EQ(Describe(found_), (Strings{"5 Bad " + dir_.Path("app"), "4 Bad " + dir_.Path("app\\evil.exe")}));
+    EXPECT_EQ(status_.currentItem, dir_.Path("app\\evil.exe"));
+  }
+}
+#endif
+
+// Links are listed, looked up and counted as the entries they are, and never
+// walked into: a link back to its own folder is one entry, not a loop. A
+// root of the options is walked even when it is a link. (The native listing
+// shows no links as folders, so a source stands in for Windows' listing.)
+class LoopingDirectories : public DirectorySource {
+ public:
+  // root holds "sub" (a folder) and "back" (a link to root); any path ending
+  // in "back" lists as root does.
+  explicit LoopingDirectories(std::string root) : root_(std::move(root)) {}
+  bool List(const std::string& folder, std::vector<DirEntry>* entries) override {
+    entries->clear();
+    if (++listings > 50) return false;  // a walk into the loop ends here
+    bool looped = folder.size() >= 4 && folder.compare(folder.size() - 4, 4, "back") == 0;
+    entries->push_back(DirEntry{".", true, 0, false});
+    entries->push_back(DirEntry{"..", true, 0, false});
+    if (folder == root_ || looped) {
+      entries->push_back(DirEntry{"back", true, 0, true});
+      entries->push_back(DirEntry{"sub", true, 0, false});
+    }
+    return true;
+  }
+  bool FileSize(const std::string&, uint64_t* size) override {
+    *size = 0;
+    return false;
+  }
+  int listings = 0;
+
+ private:
+  std::string root_;
+};
+
+TEST_F(ScanDriverTest, LinksAreReportedButNotWalkedInto) {
+  int bad = builder_.Threat("Bad");
+  builder_.Item(kSectionC, "back", bad);
+  Load();
+  struct {
+    const char* why;
+    std::string folder;
+    Strings found;
+    int listings;
+  } cases[] = {
+      {"a tree with a link loop", "C:\\tree",
+       {"5 Bad C:\\tree\\back"}, 2},  // the root and sub
+      {"a link named as the root", "C:\\tree\\back",
+       {"5 Bad C:\\tree\\back\\back"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    LoopingDirectories directories("C:\\tree");
+    platform_.directories_override = &directories;
+    options_.folders = {c.folder};
+    Scan();
+    platform_.directories_override = nullptr;
+    EXPECT_EQ(Describe(found_), c.found);
+    EXPECT_EQ(directories.listings, c.listings);
+    EXPECT_EQ(status_.foldersProcessed, 2);
+    EXPECT_EQ(status_.totalScanned, 4 + 2);
+  }
+}
+
 TEST_F(ScanDriverTest, SizeLimitComesBeforeTheIgnoreList) {
   int bad = builder_.Threat("Bad");
   for (const char* name : {"exact.bin", "over.bin", "ignored_exact.bin", "ignored_over.bin"})
@@ -529,12 +609,12 @@ TEST_F(ScanDriverTest, StopAtEachStage) {
   } cases[] = {
       // Nothing is examined once the stop request is set before the run.
       {"before the run", kBeforeRun, 0, 0, 0, 0},
-      // The process scan tests once, after the snapshot and before the
-      // first process ...
+      // The process scan tests before each process: a request after the
+      // snapshot examines none ...
       {"snapshot", kSnapshot, 0, 0, 0, 0},
-      // ... so a request during the first process lets all three be
-      // counted; then nothing else is examined.
-      {"processes", kProcesses, 3, 0, 0, 0},
+      // ... and a request while the first one is hashed examines no other;
+      // then nothing else is examined.
+      {"processes", kProcesses, 1, 0, 0, 0},
       // Key Q, its sub-tree Q\Sub, then the value that set the request;
       // not the value after it, and no folder.
       {"registry", kRegistry, 3, 3, 3, 0},

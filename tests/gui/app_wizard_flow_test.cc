@@ -12,7 +12,10 @@
 #include "app/win/process_objects.h"
 #include "gtest/gtest.h"
 #include "res/resource.h"
+#include "scan/found_list.h"
 #include "scan/scan_options.h"
+#include "scan/win/scan_thread.h"
+#include "tests/engine/scan_test_util.h"
 #include "tests/gui/app_shell_util.h"
 #include "tests/gui/gui_harness.h"
 
@@ -333,3 +336,100 @@ TEST(WizardFlow, ScreenshotsOfThePages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of the sleeper helper grown to a large executable, running: the
+// process scan takes a while to hash it.
+class LargeRunningProgram {
+ public:
+  LargeRunningProgram() {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    folder_ = std::string(temp) + "qx_large_program";
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    std::string exe = folder_ + "\\" + kName;
+    if (!CopyFileA((gui::BinFolder() + "qxtest_sleeper.exe").c_str(), exe.c_str(), FALSE)) return;
+    // Bytes after the image are not loaded: the program runs as before.
+    HANDLE file = CreateFileA(exe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    std::string chunk(1 << 20, 'Q');
+    SetFilePointer(file, 0, nullptr, FILE_END);
+    DWORD written = 0;
+    for (int i = 0; i < 160; ++i) WriteFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr);
+    CloseHandle(file);
+    started_ = process_.Start(folder_ + "\\", kName);
+  }
+  ~LargeRunningProgram() {
+    process_.Kill();
+    process_.WaitForExit(5000);
+    DeleteFileA((folder_ + "\\" + kName).c_str());
+    RemoveDirectoryA(folder_.c_str());
+  }
+  bool started() const { return started_; }
+  const std::string& folder() const { return folder_; }
+
+  static constexpr const char* kName = "qxlargeprogram.exe";
+
+ private:
+  std::string folder_;
+  gui::Process process_;
+  bool started_ = false;
+};
+
+}  // namespace
+
+// Stop, then Next at once, while the stopped scan thread still hashes a large
+// running program: the results page is built only after that thread has
+// ended, so the found list it reads is whole and stays so.
+TEST(WizardFlow, NextAfterStopWaitsForTheScanThreadToEnd) {
+  LargeRunningProgram program;
+  ASSERT_TRUE(program.started());
+  TheThreatDatabase().Clear();
+  scantest::DbBuilder db;
+  int large = db.Threat("Large Program");
+  db.Item(kSectionB, LargeRunningProgram::kName, large);
+  ASSERT_TRUE(db.Load(&TheThreatDatabase()));
+
+  gui::BoxRecorder boxes;
+  QuietFrame frame;
+  bool stop_seen = false, ended_when_shown = false;
+  int32_t state = -1;
+  size_t found_then = 0, found_later = 0;
+  RunFrame(frame, [&](HWND hwnd) {
+    SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_EXPRESS, BM_SETCHECK, 0, 0);
+    SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM, BM_SETCHECK, BST_CHECKED, 0);
+    SendClick(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM);
+    Act(hwnd, "next");
+    HWND custom = frame.CustomPage().m_hWnd;
+    ChooseQuickCustomScan(custom, program.folder());
+    SendDlgItemMessageA(custom, IDC_CUSTOM_FAST, BM_SETCHECK, 0, 0);  // no registry
+    SendDlgItemMessageA(custom, IDC_CUSTOM_MEMORY, BM_SETCHECK, BST_CHECKED, 0);
+    Act(hwnd, "next");
+    // Stop once the process scan has begun: it ends by itself with the
+    // finding otherwise, and Next then has nothing to wait for.
+    DWORD start = GetTickCount();
+    HWND scanning = frame.ScanningPage().m_hWnd;
+    while (GetTickCount() - start < kTimeout && frame.State() == 1 &&
+           gui::WindowText(GetDlgItem(scanning, IDC_SCAN_PROCESSES_PROCESSED)) == "0")
+      Sleep(10);
+    if (frame.State() == 1) {
+      stop_seen = true;
+      SendClick(scanning, IDC_SCAN_STOP);
+      Act(hwnd, "next");
+    }
+    state = frame.State();
+    ended_when_shown = frame.ScanningPage().ScanThread() == nullptr;
+    found_then = TheFoundList().size();
+    Sleep(500);
+    found_later = TheFoundList().size();
+    SendClick(hwnd, IDC_FRAME_CLOSE);
+  });
+  EXPECT_TRUE(stop_seen);
+  EXPECT_EQ(state, 4);
+  EXPECT_TRUE(ended_when_shown);
+  EXPECT_EQ(found_later, found_then);
+  TheScanOptions().Clear();
+  TheFoundList().clear();
+  TheThreatDatabase().Clear();
+}

@@ -2,6 +2,7 @@
 // quellix-scan.exe end to end. Each case plants what it needs under its own
 // registry key and temporary folder and removes it afterwards.
 #include <windows.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "db/item_kind.h"
 #include "db/payload_writer.h"
 #include "db/threat_database.h"
+#include "fw/win/error_mode.h"
 #include "scan/md5.h"
 #include "scan/option_builder.h"
 #include "scan/scan_driver.h"
@@ -57,6 +59,17 @@ class DbBuilder {
 
 std::string Describe(const FoundItem& f) {
   return std::to_string(f.kind) + " " + (f.threat ? f.threat->name : "?") + " " + f.path;
+}
+
+// A text of the system's ANSI code page as UTF-8, by Windows' own tables.
+std::string SystemUtf8(const std::string& text) {
+  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+  int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(m), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, &out[0], m, nullptr, nullptr);
+  return out;
 }
 
 class ScanWinTest : public ::testing::Test {
@@ -153,6 +166,76 @@ class ScanWinTest : public ::testing::Test {
   FoundList found_;
   ScanStatus status_;
 };
+
+// The test bed's C:\qxlinks\tree holds sub\ and back, a Unix link to tree
+// itself that Wine lists as a reparse point: the walk reports the link as a
+// folder but never goes into it, and walks a link named as its root.
+TEST_F(ScanWinTest, FolderWalkDoesNotFollowLinks) {
+  const std::string tree = "C:\\qxlinks\\tree";
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((tree + "\\back").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) GTEST_SKIP() << "the test bed made no link loop at " << tree;
+  FindClose(find);
+  ASSERT_NE(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+
+  DbBuilder b;
+  int t = b.Threat("Loop");
+  b.Item(kSectionC, "back", t);
+  b.Item(kSectionC, "sub", t);
+  Load(b);
+  struct {
+    const char* why;
+    std::string root;
+  } cases[] = {{"the tree", tree}, {"its link as the root", tree + "\\back"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    options_.Clear();
+    options_.folders = {c.root};
+    found_.clear();
+    Scan();
+    EXPECT_EQ(FindingsWith("qxlinks"), (Strings{"5 Loop " + c.root + "\\back", "5 Loop " + c.root + "\\sub"}));
+    EXPECT_EQ(status_.foldersProcessed, 2);
+  }
+}
+
+// Volume queries over empty removable drives run without the system's "no
+// disk" box, and the error mode the program had comes back afterwards. (Wine
+// shows no such box, so the mode itself is what a test can see.)
+TEST(ScanWinPrefix, CriticalErrorBoxesAreOffOnlyWhileAsked) {
+  auto mode = [] {
+    UINT current = SetErrorMode(0);
+    SetErrorMode(current);
+    return current;
+  };
+  UINT before = SetErrorMode(SEM_NOGPFAULTERRORBOX);
+  {
+    CCriticalErrorBoxesOff off;
+    EXPECT_EQ(mode(), static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS));
+    {
+      CCriticalErrorBoxesOff nested;
+      EXPECT_EQ(mode(), static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS));
+    }
+    EXPECT_EQ(mode(), static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS));
+  }
+  EXPECT_EQ(mode(), static_cast<UINT>(SEM_NOGPFAULTERRORBOX));
+  SetErrorMode(before);
+}
+
+// The test bed's user folders are the prefix's own, not links to the home
+// folder of the machine it runs on, which a scan would otherwise walk.
+TEST(ScanWinPrefix, UserFoldersAreNotLinks) {
+  const struct {
+    int csidl;
+    const char* name;
+  } folders[] = {{0x05, "Documents"}, {0x10, "Desktop"}, {0x0D, "Music"}, {0x27, "Pictures"}, {0x0E, "Videos"}};
+  for (const auto& f : folders) {
+    char path[MAX_PATH] = "";
+    if (!SHGetSpecialFolderPathA(nullptr, path, f.csidl, FALSE)) continue;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << f.name << ": " << path;
+  }
+}
 
 TEST_F(ScanWinTest, RegistryWalkOnTheRealRegistry) {
   DbBuilder b;
@@ -362,6 +445,7 @@ TEST_F(ScanWinTest, QuellixScanJsonOutput) {
   b.Item(kSectionB, "evil.exe", bad);
   b.Item(kSectionB, "library.dll", bad);
   b.Item(kSectionB, "caf\xe9.txt", bad);
+  b.Item(kSectionB, "odd\x81.txt", bad);
   b.Item(kSectionC, "HeldFolder", held);
   b.Item(kSectionE, key_ + "\\Run\\Starter", bad);
   std::string image, error;
@@ -373,6 +457,7 @@ TEST_F(ScanWinTest, QuellixScanJsonOutput) {
   File("tree\\evil.exe", "e");
   File("tree\\library.dll", "l");
   File("tree\\caf\xe9.txt", "c");
+  File("tree\\odd\x81.txt", "o");
   Key("Run", {"Starter"});
 
   std::string exe = "\"" + ProgramFolder() + "quellix-scan.exe\"";
@@ -389,7 +474,7 @@ TEST_F(ScanWinTest, QuellixScanJsonOutput) {
     v.Set("kind", kind);
     v.Set("type", type);
     v.Set("threat", threat);
-    v.Set("path", Cp1252ToUtf8(path));
+    v.Set("path", SystemUtf8(path));
     return v;
   };
   JsonValue findings = JsonValue::Array();
@@ -398,6 +483,9 @@ TEST_F(ScanWinTest, QuellixScanJsonOutput) {
   findings.Append(finding(4, "File", "Bad", tree + "\\evil.exe"));
   findings.Append(finding(4, "File", "Bad", tree + "\\library.dll"));
   findings.Append(finding(1, "Object/DLL", "Bad", tree + "\\library.dll"));
+  // A byte that Windows-1252 leaves undefined is still a character of the
+  // system's code page (U+0081 in Windows' own table).
+  findings.Append(finding(4, "File", "Bad", tree + "\\odd\x81.txt"));
   JsonValue withheld = JsonValue::Array();
   withheld.Append(finding(5, "Folder", "Held", tree + "\\HeldFolder"));
   ASSERT_NE(doc.Find("findings"), nullptr);
@@ -409,10 +497,10 @@ TEST_F(ScanWinTest, QuellixScanJsonOutput) {
   ASSERT_EQ(status->Members().size(), 13u);
   EXPECT_EQ(status->Members()[0].first, "totalScanned");
   // The root key, Run, Starter; tree's ".", "..", caf\xe9.txt, evil.exe,
-  // HeldFolder with its two dot entries, library.dll.
-  EXPECT_EQ(status->Find("totalScanned")->AsInt(), 3 + 8);
-  EXPECT_EQ(status->Find("totalFound")->AsInt(), 5);
-  EXPECT_EQ(status->Find("filesInfected")->AsInt(), 4);
+  // HeldFolder with its two dot entries, library.dll, odd\x81.txt.
+  EXPECT_EQ(status->Find("totalScanned")->AsInt(), 3 + 9);
+  EXPECT_EQ(status->Find("totalFound")->AsInt(), 6);
+  EXPECT_EQ(status->Find("filesInfected")->AsInt(), 5);
   EXPECT_EQ(status->Find("keysProcessed")->AsInt(), 3);
 
   // Nothing found: exit 0. Withheld findings alone count as nothing.

@@ -1,5 +1,6 @@
 # The Wine test bed: a private 32-bit prefix per build folder, one persistent
 # wineserver for the whole run and a private Xvfb display. Sourced by quellix.sh.
+source "$(dirname "${BASH_SOURCE[0]}")/../../packaging/wine_prefix.sh"
 
 testbed_env() {  # build folder
   export WINEPREFIX="$1/wineprefix" WINEARCH=win32 WINEDEBUG=-all
@@ -21,6 +22,12 @@ testbed_start() {  # build folder
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
   fi
+  qx_plain_user_folders "$WINEPREFIX"
+  # A folder with a link back to itself, which Wine lists as a reparse point:
+  # the Win32 tests of the walks that must not follow links.
+  local loop="$WINEPREFIX/drive_c/qxlinks/tree"
+  mkdir -p "$loop/sub"
+  [ -L "$loop/back" ] || ln -s ../tree "$loop/back"
   wineserver -p >/dev/null 2>&1 || true
   # Wine's caption buttons need the Marlett face, which the prefix lacks.
   local fonts="$WINEPREFIX/drive_c/windows/Fonts"

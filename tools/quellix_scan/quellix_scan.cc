@@ -149,21 +149,26 @@ bool LoadIgnoreList(const std::string& file, CIgnoreList* list, std::string* err
   return true;
 }
 
-std::string Utf8(const std::string& text) { return Cp1252ToUtf8(text); }
+// Paths come from the system in its ANSI code page; threat names are the
+// database's own texts, which are stored as Windows-1252 (as quellix-db
+// builds and dumps them).
+std::string ThreatUtf8(const FoundItem& item) {
+  return Cp1252ToUtf8(item.threat != nullptr ? item.threat->name : std::string());
+}
+std::string PathUtf8(const FoundItem& item) { return AnsiToUtf8(item.path); }
 
 JsonValue FindingJson(const FoundItem& item) {
   JsonValue v = JsonValue::Object();
   v.Set("kind", item.kind);
   v.Set("type", ItemKindName(item.kind));
-  v.Set("threat", Utf8(item.threat != nullptr ? item.threat->name : std::string()));
-  v.Set("path", Utf8(item.path));
+  v.Set("threat", ThreatUtf8(item));
+  v.Set("path", PathUtf8(item));
   return v;
 }
 
 void PrintFinding(const FoundItem& item) {
-  std::string threat = item.threat != nullptr ? item.threat->name : std::string();
-  std::printf("%d\t%s\t%s\t%s\n", item.kind, ItemKindName(item.kind), Utf8(threat).c_str(),
-              Utf8(item.path).c_str());
+  std::printf("%d\t%s\t%s\t%s\n", item.kind, ItemKindName(item.kind), ThreatUtf8(item).c_str(),
+              PathUtf8(item).c_str());
 }
 
 void PrintResults(const FoundList& found, const ReportSet& withheld, const ScanStatus& status,
