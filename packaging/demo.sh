@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Lays out the program folder in a demo Wine prefix and starts the program.
+# Installs the program into a demo Wine prefix with its installer, plants the
+# demo items and starts the installed program.
 #   packaging/demo.sh <win32 build folder>
 # The prefix is <build>/demo-prefix (32-bit), the program folder
-# C:\Program Files\Quellix Free\. With a display the program runs there until
-# the user closes it; without one it runs on a private Xvfb, a screenshot of
+# C:\Program Files\Quellix Free\, the installer <build>/../dist. With a
+# display the program runs there until the user closes it; without one it runs on a private Xvfb, a screenshot of
 # the screen is saved once the main window shows, its path is printed and
 # the program is ended.
 set -euo pipefail
@@ -51,14 +52,14 @@ if [ -n "$XVFB_PID" ]; then
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 fi
 
-# The program folder, as an installation leaves it.
-DIR="$WINEPREFIX/drive_c/Program Files/Quellix Free"
-mkdir -p "$DIR/Log/Found" "$DIR/Log/Remove" "$DIR/Quarantine" "$DIR/GIF"
-for f in quellix.exe About.DLL Gallimo.DLL Tips.DLL compress.dll enc_dec.dll quellix-db.exe quellix-scan.exe \
-         vizuz.dat; do
-  [ -f "$BIN/$f" ] && cp -f "$BIN/$f" "$DIR/"
-done
-[ -f "$BIN/GIF/quarantine.gif" ] && cp -f "$BIN/GIF/quarantine.gif" "$DIR/GIF/"
+# The program as a user gets it: its installer, run silently (over an
+# earlier demo installation, whose user data it keeps).
+SETUP=$(cd "$BUILD/.." && pwd)/dist/QuellixFreeSetup.exe
+[ -f "$SETUP" ] || { echo "demo: $SETUP is not built" >&2; exit 1; }
+if ! wine "$SETUP" /S </dev/null >/dev/null 2>&1; then
+  echo "demo: the installer refused (is Quellix Free still running in the demo?)" >&2
+  exit 1
+fi
 PROGRAM='C:\Program Files\Quellix Free\quellix.exe'
 
 # Harmless demo items that the demo database (db/demo/threats.json) names,
