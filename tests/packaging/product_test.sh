@@ -63,11 +63,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1
   wineserver -w
 fi
-# Wine links the user's folders to the Unix home folder: plain folders keep
-# everything the program sees inside the prefix.
-for link in "$WINEPREFIX"/drive_c/users/*/*; do
-  [ -L "$link" ] && rm -f "$link" && mkdir -p "$link"
-done
+source "$ROOT/packaging/wine_prefix.sh"
+qx_plain_user_folders "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1; rm -rf "$WORK"' EXIT
 # The first process of a server starts Wine's services, which would hold an
