@@ -4,9 +4,9 @@
 #   packaging/demo.sh <win32 build folder>
 # The prefix is <build>/demo-prefix (32-bit), the program folder
 # C:\Program Files\Quellix Free\, the installer <build>/../dist. With a
-# display the program runs there until the user closes it; without one it runs on a private Xvfb, a screenshot of
-# the screen is saved once the main window shows, its path is printed and
-# the program is ended.
+# display the program runs there until the user closes it; without one it
+# runs on a private Xvfb, a screenshot of the screen is saved once the main
+# window shows, its path is printed and the program is ended.
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 <win32 build folder>" >&2; exit 2; }
 BUILD=$(cd "$1" && pwd)
