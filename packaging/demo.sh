@@ -54,12 +54,17 @@ fi
 
 # The program as a user gets it: its installer, run silently (over an
 # earlier demo installation, whose user data it keeps).
+# The demo machine has no drive for the host's folders, so the set-up runs
+# from its own temporary folder, as a downloaded one would.
 SETUP=$(cd "$BUILD/.." && pwd)/dist/QuellixFreeSetup.exe
 [ -f "$SETUP" ] || { echo "demo: $SETUP is not built" >&2; exit 1; }
-if ! wine "$SETUP" /S </dev/null >/dev/null 2>&1; then
+mkdir -p "$WINEPREFIX/drive_c/windows/temp"
+cp -f "$SETUP" "$WINEPREFIX/drive_c/windows/temp/QuellixFreeSetup.exe"
+if ! wine 'C:\windows\temp\QuellixFreeSetup.exe' /S </dev/null >/dev/null 2>&1; then
   echo "demo: the installer refused (is Quellix Free still running in the demo?)" >&2
   exit 1
 fi
+rm -f "$WINEPREFIX/drive_c/windows/temp/QuellixFreeSetup.exe"
 PROGRAM='C:\Program Files\Quellix Free\quellix.exe'
 
 # Harmless demo items that the demo database (db/demo/threats.json) names,
