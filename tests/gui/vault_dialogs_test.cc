@@ -470,7 +470,8 @@ TEST_F(ResultsQuarantine, IgnoreOverACutListFileTellsOnceAndLeavesTheFile) {
   std::string file = TheIgnoreList().file();
   std::string aside = file + ".qxvaside";
   bool had_file = MoveFileA(file.c_str(), aside.c_str()) != 0;
-  std::string cut = std::string("\x00\x00\x80\x3FIGNORELST", 13) + std::string(131, '\0') + "\x40\x00\x00\x00abc";
+  std::string cut = std::string("\x00\x00\x80\x3FIGNORELST", 13) + std::string(131, '\0') +
+                    std::string("\x40\x00\x00\x00" "abc", 7);  // a 64-byte block cut after 3
   WriteBytes(file, cut);
   ASSERT_EQ(IgnoreLoadResult::kLoaded, TheIgnoreList().load());
 

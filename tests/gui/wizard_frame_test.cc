@@ -162,7 +162,9 @@ TEST(WizardFrame, HelpOpensItsFileOrShowsNothing) {
     SCOPED_TRACE(present ? "with the help file" : "without it");
     ASSERT_NE(GetFileAttributesA(help_file.c_str()), INVALID_FILE_ATTRIBUTES)
         << "the build puts the help file into the program folder";
-    if (!present) ASSERT_TRUE(MoveFileA(help_file.c_str(), hidden.c_str()));
+    if (!present) {
+      ASSERT_TRUE(MoveFileA(help_file.c_str(), hidden.c_str()));
+    }
     EndProcesses(ProcessesNamed("hh.exe"));
     shell_test::QuietFrame frame;
     HWND other = nullptr;
