@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "ui/color_spec.h"
+#include "ui/markup_color.h"
 #include "ui/markup_scanner.h"
 
 struct MarkupFontMetrics {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/color_spec.h"
+#include "ui/markup_color.h"
 #include "ui/markup_canvas.h"
 #include "ui/markup_scanner.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/color_spec.h"
+#include "ui/markup_color.h"
 
 // The font of a run as far as the markup changes it; everything else comes
 // from the control's own font.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/color_spec.h"
+#include "ui/markup_color.h"
 #include "ui/link_target.h"
 #include "ui/markup_canvas.h"
 #include "ui/markup_entities.h"

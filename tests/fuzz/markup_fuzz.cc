@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/color_spec.h"
+#include "ui/markup_color.h"
 #include "ui/link_target.h"
 #include "ui/markup_canvas.h"
 #include "ui/markup_layout.h"

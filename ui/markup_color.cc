@@ -1,4 +1,4 @@
-#include "ui/color_spec.h"
+#include "ui/markup_color.h"
 
 #include <cstddef>
 #include <string>

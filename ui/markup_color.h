@@ -1,7 +1,7 @@
 // CColorSpec turns a colour written in a markup text into a colour value:
 // a "r,g,b" triplet, a "#RRGGBB" code or one of 140 colour names.
-#ifndef QX_UI_COLOR_SPEC_H_
-#define QX_UI_COLOR_SPEC_H_
+#ifndef QX_UI_MARKUP_COLOR_H_
+#define QX_UI_MARKUP_COLOR_H_
 
 #include <cstdint>
 #include <string_view>
@@ -38,4 +38,4 @@ class CColorSpec {
   ColorRef m_color;
 };
 
-#endif  // QX_UI_COLOR_SPEC_H_
+#endif  // QX_UI_MARKUP_COLOR_H_
