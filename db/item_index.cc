@@ -227,6 +227,7 @@ struct CItemIndex::Plan {
   // counted in the start of the bucket after it.
   std::vector<Bucket> buckets;
   size_t items = 0;  // planned
+  size_t checksummed = 0;  // planned items with a checksum
   uint64_t total_words = 0;
   bool placing = false;
   std::unique_ptr<char[]> store;
@@ -260,6 +261,7 @@ void CItemIndex::Clear() {
   store_.reset();
   store_bytes_ = 0;
   count_ = 0;
+  checksummed_ = 0;
   std::vector<Bucket>().swap(buckets_);
   bucket_shift_ = 32;
   std::vector<uint32_t>().swap(checkpoints_);
@@ -310,6 +312,7 @@ void CItemIndex::PlanItem(uint32_t name_hash, size_t path_size, size_t checksum_
   plan.batch_words[plan.batch_count] = static_cast<uint32_t>(words);
   if (++plan.batch_count == Plan::kBatch) plan.FlushPlanned();
   ++plan.items;
+  if (checksum_size != 0) ++plan.checksummed;
 }
 
 void CItemIndex::BeginPlacing() {
@@ -372,6 +375,7 @@ void CItemIndex::EndPlacing() {
   store_ = std::move(plan->store);
   store_bytes_ = size_t{plan->buckets[nb].start} * 4;
   count_ += plan->items;
+  checksummed_ += plan->checksummed;
   buckets_.swap(plan->buckets);
   bucket_shift_ = plan->shift;
   std::vector<uint32_t>().swap(checkpoints_);
@@ -449,6 +453,19 @@ void CItemIndex::FindByPath(std::string_view candidate, const std::string& check
     *threat = Record::Threat(r);
     return true;
   });
+}
+
+bool CItemIndex::ChecksumCanDecide(std::string_view candidate) const {
+  if (checksums_.size() != 0) return true;
+  if (checksummed_ == 0) return false;
+  std::string upper(candidate);
+  UpperCaseInPlace(&upper);
+  bool carries = false;
+  ForEachOfHash(Crc32(LastComponent(upper)), [&](const char* r) {
+    carries = Record::ChecksumLen(r) != 0;
+    return carries;
+  });
+  return carries;
 }
 
 void CItemIndex::FindByName(std::string_view candidate, const std::string& checksum, int* found,

@@ -50,6 +50,12 @@ class CItemIndex {
   void FindByPath(std::string_view candidate, const std::string& checksum, int* found,
                   const ThreatRecord** threat) const;
 
+  // Whether the checksum text of a candidate can change what FindByPath
+  // answers for it: the checksum map holds something, or an entry under the
+  // candidate's name hash carries a checksum of its own. When neither holds,
+  // the candidate's file need not be read at all.
+  bool ChecksumCanDecide(std::string_view candidate) const;
+
   // The checksum map first, then the first entry whose name hash is the
   // CRC-32 of the whole upper-case candidate.
   void FindByName(std::string_view candidate, const std::string& checksum, int* found,
@@ -116,6 +122,7 @@ class CItemIndex {
   std::unique_ptr<char[]> store_;
   size_t store_bytes_ = 0;
   size_t count_ = 0;
+  size_t checksummed_ = 0;  // entries that carry a checksum of their own
   // One slot per bucket (the top bits of the hash) and one past the end:
   // where the bucket's records start, and a 32-bit filter with two bits set
   // per record of the bucket. A handful of records share a bucket, so the

@@ -142,6 +142,29 @@ TEST_F(ItemIndexTest, ChecksumRules) {
   EXPECT_EQ(ByName(index_, "anything", "feed").threat, &c_);
 }
 
+// The scan reads a file for its MD5 text only where the text can change the
+// answer of FindByPath.
+TEST_F(ItemIndexTest, ChecksumCanDecide) {
+  EXPECT_FALSE(index_.ChecksumCanDecide("c:\\a\\with.exe"));  // empty index
+  Fill(&index_, {{Crc32("PLAIN.EXE"), &b_, "", "PLAIN.EXE"},
+                 {Crc32("WITH.EXE"), &a_, "aaaa", "C:\\A\\WITH.EXE"}});
+  struct {
+    const char* candidate;
+    bool can;
+  } cases[] = {
+      {"c:\\a\\plain.exe", false},  // its entries carry no checksum
+      {"c:\\other.bin", false},       // no entry of its name
+      {"c:\\a\\with.exe", true},
+      {"d:\\elsewhere\\With.Exe", true},  // by name hash alone, any folder
+  };
+  for (const auto& c : cases) EXPECT_EQ(index_.ChecksumCanDecide(c.candidate), c.can) << c.candidate;
+  // Anything in the checksum map can match any file.
+  index_.SetChecksum("feed", &c_);
+  for (const auto& c : cases) EXPECT_TRUE(index_.ChecksumCanDecide(c.candidate)) << c.candidate;
+  index_.Clear();
+  EXPECT_FALSE(index_.ChecksumCanDecide("c:\\a\\with.exe"));
+}
+
 TEST_F(ItemIndexTest, LaterChecksumEntryReplacesEarlier) {
   index_.SetChecksum("k", &a_);
   index_.SetChecksum("k", &b_);
