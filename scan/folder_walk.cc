@@ -1,6 +1,7 @@
 // The folder walk: every entry below a folder, depth first in the order the
 // directory search returns them; sub-folders against index C, files against
 // index B by path and MD5 text.
+#include <string>
 #include <vector>
 
 #include "db/item_kind.h"
@@ -8,6 +9,7 @@
 #include "scan/directory_source.h"
 #include "scan/heuristic.h"
 #include "scan/md5.h"
+#include "scan/md5_pool.h"
 #include "scan/scan_driver.h"
 #include "scan/scan_platform.h"
 
@@ -15,7 +17,10 @@ void ScanDriver::WalkFolder(const std::string& folder) {
   if (IsStopped()) return;
   std::vector<DirEntry> entries;
   if (!platform_->Directories()->List(folder, &entries)) return;
-  for (const DirEntry& entry : entries) {
+  std::vector<bool> queued;
+  if (md5_pool_) QueueFiles(folder, entries, &queued);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const DirEntry& entry = entries[i];
     if (IsStopped()) return;
     Count(kTotalScanned);
     if (entry.name == "." || entry.name == "..") continue;
@@ -27,9 +32,32 @@ void ScanDriver::WalkFolder(const std::string& folder) {
       // met on the way is not.
       if (!entry.link) WalkFolder(path);
     } else {
-      CheckFile(path, entry.size);
+      CheckFile(path, entry.size, !queued.empty() && queued[i]);
     }
   }
+}
+
+// The same tests as the file check makes before it reads a file, so that the
+// pool reads nothing the check would not: the size limit, the ignore list and
+// whether a checksum can decide. The check asks the ignore list again when it
+// comes to the file, as a file's place on the list may change meanwhile.
+void ScanDriver::QueueFiles(const std::string& folder, const std::vector<DirEntry>& entries,
+                            std::vector<bool>* queued) {
+  queued->assign(entries.size(), false);
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const DirEntry& entry = entries[i];
+    if (entry.directory || entry.size > kMaxFileSize) continue;
+    std::string path = JoinPath(folder, entry.name);
+    if (Ignored(path) || !NeedsMd5(path)) continue;
+    (*queued)[i] = true;
+    paths.push_back(std::move(path));
+  }
+  md5_pool_->QueueFront(paths);
+}
+
+bool ScanDriver::NeedsMd5(const std::string& path) const {
+  return db_->IndexB().ChecksumCanDecide(path);
 }
 
 void ScanDriver::CheckFolder(const std::string& path) {
@@ -45,15 +73,26 @@ void ScanDriver::CheckFolder(const std::string& path) {
 // the same record a search for the file alone would return. A file that
 // turns out longer than the limit as it is read (it grew, or it is a device
 // that never ends) goes the way of one listed over the limit.
-void ScanDriver::CheckFile(const std::string& path, uint64_t size) {
+//
+// The MD5 text is read only when a checksum can decide the look-up; without
+// one the look-up gives the same answer for any text, and the file is not
+// opened at all. With the pool, a queued file's text was read ahead.
+void ScanDriver::CheckFile(const std::string& path, uint64_t size, bool queued) {
   Count(kFilesProcessed);
   if (size > kMaxFileSize) return;
   if (Ignored(path)) {
     Count(kTotalIgnored);
+    if (queued) md5_pool_->Skip(path);
     return;
   }
   std::string md5;
-  if (Md5TextWithin(env_, path, kMaxFileSize, &md5) == Md5Check::kTooLong) return;
+  Md5Check check = Md5Check::kText;
+  if (queued) {
+    check = md5_pool_->Take(path, &md5);
+  } else if (NeedsMd5(path)) {
+    check = Md5TextWithin(env_, path, kMaxFileSize, &md5);
+  }
+  if (check == Md5Check::kTooLong) return;
   const ThreatRecord* threat = FindPath(db_->IndexB(), path, md5);
   if (threat == nullptr && heuristic_level_ != 0) threat = HeuristicCheck(*db_, path);
   if (threat != nullptr) Report(kKindFile, path, threat);

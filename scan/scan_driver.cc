@@ -6,6 +6,7 @@
 #include "db/item_kind.h"
 #include "db/threat_database.h"
 #include "scan/file_extension.h"
+#include "scan/md5_pool.h"
 #include "scan/scan_options.h"
 #include "vault/ignore_list.h"
 
@@ -30,6 +31,7 @@ ScanDriver::ScanDriver(const ScanSetup& setup)
       found_(setup.found),
       hook_(setup.reportHook),
       pauses_(setup.pauses),
+      threads_(setup.threads),
       report_set_(ThreatOrder(&threat_rank_)) {
   for (auto& c : counters_) c.store(0);
   // The report set is ordered by the threats' load order, which the rank
@@ -39,6 +41,8 @@ ScanDriver::ScanDriver(const ScanSetup& setup)
     for (size_t i = 0; i < threats.size(); ++i) threat_rank_.emplace(threats[i], i);
   }
 }
+
+ScanDriver::~ScanDriver() = default;
 
 void ScanDriver::Run() {
   report_set_.clear();
@@ -61,8 +65,14 @@ void ScanDriver::Run() {
     for (const ScanRegistryRoot& root : options_->registryRoots)
       WalkRegistry(root.key, root.displayName);
   }
-  if ((area_mask_ & kAreaReport) && (area_mask_ & kAreaFolders)) {
+  if ((area_mask_ & kAreaReport) && (area_mask_ & kAreaFolders) && !options_->folders.empty()) {
+    int workers = Md5Pool::WorkersFor(threads_);
+    if (workers > 0 && !StopRequested()) {
+      md5_pool_ = std::make_unique<Md5Pool>(env_, kMaxFileSize, workers,
+                                            [this] { return StopRequested(); });
+    }
     for (const std::string& folder : options_->folders) WalkFolder(folder);
+    md5_pool_.reset();  // the workers end with the walks
   }
   if (!StopRequested() && (area_mask_ & kAreaReport) && hook_ != nullptr)
     hook_->ReportWithheld(report_set_);

@@ -9,16 +9,20 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "scan/directory_source.h"
 #include "scan/found_item.h"
 #include "scan/registry_source.h"
 #include "scan/scan_status.h"
 
 class CIgnoreList;
+class Md5Pool;
 class CThreatDatabase;
 class CItemIndex;
 class Env;
@@ -63,6 +67,11 @@ struct ScanSetup {
   // scan) that give the page time to show the scan beginning. They change no
   // result; tests and the console tool leave them out.
   bool pauses = true;
+  // Threads that read the folder walk's files for their MD5 texts, the scan
+  // thread included: 1 reads each file on the scan thread as it is checked;
+  // 0 (the program's choice) adds one worker per processor beyond the first,
+  // and at least one. The results are the same whatever the number.
+  int threads = 0;
 };
 
 class ScanDriver {
@@ -81,6 +90,7 @@ class ScanDriver {
   static constexpr uint64_t kMaxFileSize = 3000000;
 
   explicit ScanDriver(const ScanSetup& setup);
+  ~ScanDriver();
   ScanDriver(const ScanDriver&) = delete;
   ScanDriver& operator=(const ScanDriver&) = delete;
 
@@ -127,7 +137,14 @@ class ScanDriver {
                                const std::string& md5) const;
   void AddFinding(int kind, const std::string& path, const ThreatRecord* threat);
   void CheckFolder(const std::string& path);
-  void CheckFile(const std::string& path, uint64_t size);
+  // The files of a listed folder whose MD5 text the check will want, handed
+  // to the pool to be read ahead of the walk; queued[i] tells which.
+  void QueueFiles(const std::string& folder, const std::vector<DirEntry>& entries,
+                  std::vector<bool>* queued);
+  // Whether the file's MD5 text can decide its look-up in index B.
+  bool NeedsMd5(const std::string& path) const;
+  // queued: the pool holds the file's text.
+  void CheckFile(const std::string& path, uint64_t size, bool queued);
   void ScanCookieFolder(const std::string& folder);
   void CheckCookie(const std::string& name, const std::string& path);
 
@@ -139,6 +156,8 @@ class ScanDriver {
   FoundList* found_;
   ScanReportHook* hook_;
   bool pauses_;
+  int threads_;
+  std::unique_ptr<Md5Pool> md5_pool_;  // during the folder walks, with workers
   uint8_t area_mask_ = kAreaMask;
 
   std::atomic<int32_t> stop_request_{0};

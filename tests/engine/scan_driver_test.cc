@@ -1,12 +1,15 @@
 // The scan driver over a real folder tree: counting and order of the folder
 // walk, the size limit, MD5 and heuristic matches, confirmation of withheld
-// findings, the process scan and stopping at each stage.
+// findings, the process scan and stopping at each stage. The folder scan
+// cases run with the files read on the scan thread alone and on a pool of
+// workers, and must give the same results.
 #include "scan/scan_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "scan/md5.h"
@@ -68,6 +71,7 @@ class ScanDriverTest : public ::testing::Test {
     setup.found = &found_;
     setup.reportHook = &hook_;
     setup.pauses = false;
+    setup.threads = threads_;
     driver_ = std::make_unique<ScanDriver>(setup);
     if (stop_before_run_) driver_->RequestStop();
     driver_->Run();
@@ -86,9 +90,21 @@ class ScanDriverTest : public ::testing::Test {
   std::unique_ptr<ScanDriver> driver_;
   ScanStatus status_;
   bool stop_before_run_ = false;
+  int threads_ = 1;  // that read files for their MD5 texts, the scan thread included
 };
 
-TEST_F(ScanDriverTest, FolderWalkCountsEveryEntryAndReportsInWalkOrder) {
+// The folder scan over 1 thread and over several.
+class FolderScanTest : public ScanDriverTest, public ::testing::WithParamInterface<int> {
+ protected:
+  FolderScanTest() { threads_ = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, FolderScanTest, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Threads" + std::to_string(info.param);
+                         });
+
+TEST_P(FolderScanTest, FolderWalkCountsEveryEntryAndReportsInWalkOrder) {
   int bad = builder_.Threat("Bad");
   builder_.Item(kSectionC, "BadFolder", bad);
   builder_.Item(kSectionB, "evil.exe", bad);
@@ -208,7 +224,7 @@ TEST_F(ScanDriverTest, LinksAreReportedButNotWalkedInto) {
   }
 }
 
-TEST_F(ScanDriverTest, SizeLimitComesBeforeTheIgnoreList) {
+TEST_P(FolderScanTest, SizeLimitComesBeforeTheIgnoreList) {
   int bad = builder_.Threat("Bad");
   for (const char* name : {"exact.bin", "over.bin", "ignored_exact.bin", "ignored_over.bin"})
     builder_.Item(kSectionB, name, bad);
@@ -258,7 +274,7 @@ class GrowingAfterListing : public DirectorySource {
   const ScratchFolder* dir_;
 };
 
-TEST_F(ScanDriverTest, SpecialFilesAreCountedNeverReadAndEndTheScan) {
+TEST_P(FolderScanTest, SpecialFilesAreCountedNeverReadAndEndTheScan) {
   int bad = builder_.Threat("Bad");
   int empty = builder_.Threat("Empty");
   int known = builder_.Threat("Known");
@@ -325,7 +341,7 @@ TEST_F(ScanDriverTest, SpecialFilesAreCountedNeverReadAndEndTheScan) {
   EXPECT_EQ(status_.state, kScanFinished);
 }
 
-TEST_F(ScanDriverTest, IgnoredFolderIsCountedAndStillWalked) {
+TEST_P(FolderScanTest, IgnoredFolderIsCountedAndStillWalked) {
   int bad = builder_.Threat("Bad");
   builder_.Item(kSectionC, "BadFolder", bad);
   builder_.Item(kSectionB, "evil.exe", bad);
@@ -343,7 +359,7 @@ TEST_F(ScanDriverTest, IgnoredFolderIsCountedAndStillWalked) {
   EXPECT_EQ(status_.totalIgnored, 1);
 }
 
-TEST_F(ScanDriverTest, HeuristicOnlyWhenTheLevelIsNotZero) {
+TEST_P(FolderScanTest, HeuristicOnlyWhenTheLevelIsNotZero) {
   int known = builder_.Threat("Known");
   builder_.Item(kSectionB, "777.exe", known);
   Load();
@@ -366,7 +382,7 @@ TEST_F(ScanDriverTest, HeuristicOnlyWhenTheLevelIsNotZero) {
   }));
 }
 
-TEST_F(ScanDriverTest, WithheldFindingsFollowTheConfirmingFileInTheirOrder) {
+TEST_P(FolderScanTest, WithheldFindingsFollowTheConfirmingFileInTheirOrder) {
   int stubborn = builder_.Threat("Stubborn", 1);  // never confirmed
   int sneaky = builder_.Threat("Sneaky", 1);
   int another = builder_.Threat("Another", 1);  // never confirmed
@@ -493,7 +509,9 @@ TEST_F(ScanDriverTest, Win9xProcessesUseTheSnapshotPath) {
   EXPECT_EQ(Describe(found_), (Strings{"0 Proc " + dir_.Path("proc.exe")}));
 }
 
-TEST_F(ScanDriverTest, ObserverCopiesTheStatusWhileTheScanRuns) {
+TEST_P(FolderScanTest, ObserverCopiesTheStatusWhileTheScanRuns) {
+  // A checksum, so that the files are read while the status is copied.
+  builder_.Checksum(kSectionB, Md5::HexOf("in no file"), builder_.Threat("Unseen"));
   Load();
   for (int d = 0; d < 4; ++d) {
     dir_.Folder("o\\d" + std::to_string(d));
@@ -509,6 +527,7 @@ TEST_F(ScanDriverTest, ObserverCopiesTheStatusWhileTheScanRuns) {
   setup.found = &found_;
   setup.reportHook = &hook_;
   setup.pauses = false;
+  setup.threads = threads_;
   ScanDriver driver(setup);
   std::thread scan([&] { driver.Run(); });
   // As the observer thread does: copies while the counters grow; the item
@@ -591,7 +610,7 @@ class StoppingRegistry : public MemoryRegistry {
   ScanDriver** driver_;
 };
 
-TEST_F(ScanDriverTest, StopAtEachStage) {
+TEST_P(FolderScanTest, StopAtEachStage) {
   int bad = builder_.Threat("Bad", 1);
   builder_.Item(kSectionC, "BadFolder", bad);
   builder_.Item(kSectionE, "After", bad);
@@ -661,6 +680,7 @@ TEST_F(ScanDriverTest, StopAtEachStage) {
     setup.found = &found_;
     setup.reportHook = &hook_;
     setup.pauses = false;
+    setup.threads = threads_;
     ScanDriver driver(setup);
     current = &driver;
     if (c.stage == kBeforeRun) driver.RequestStop();
@@ -681,6 +701,255 @@ TEST_F(ScanDriverTest, StopAtEachStage) {
     platform_.directories_override = nullptr;
     platform_.on_snapshot = nullptr;
   }
+}
+
+// An Env that notes every file opened for reading (from any thread), and
+// whether the scan's stop request was already set when the open began.
+class RecordingEnv : public Env {
+ public:
+  std::string ProgramFolder() override { return real_->ProgramFolder(); }
+  bool ReadFileToString(const std::string& path, std::string* out) override {
+    return real_->ReadFileToString(path, out);
+  }
+  std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      opened_.push_back(path);
+      if (driver != nullptr && driver->StopRequested()) ++opened_after_stop_;
+    }
+    return real_->OpenSequential(path);
+  }
+  bool WriteFileAtomically(const std::string& path, std::string_view data) override {
+    return real_->WriteFileAtomically(path, data);
+  }
+  bool RemoveFile(const std::string& path) override { return real_->RemoveFile(path); }
+  bool FileExists(const std::string& path) override { return real_->FileExists(path); }
+
+  Strings Opened() {
+    std::lock_guard<std::mutex> lock(mu_);
+    Strings sorted = opened_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+  }
+  int OpenedAfterStop() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return opened_after_stop_;
+  }
+
+  const ScanDriver* driver = nullptr;
+
+ private:
+  Env* real_ = Env::Default();
+  std::mutex mu_;
+  Strings opened_;
+  int opened_after_stop_ = 0;
+};
+
+// A file is read only when its MD5 text can decide its look-up: the checksum
+// map holds something, or an entry under the file's name carries a checksum
+// (which a file with a text of its own can then never match by path).
+TEST_P(FolderScanTest, FilesAreReadOnlyWhenAChecksumCanDecide) {
+  enum Checksums { kNone, kOnAnEntry, kInTheMap };
+  struct {
+    const char* name;
+    Checksums checksums;
+    Strings read;  // relative to the tree
+    Strings found;
+  } cases[] = {
+      {"no checksums", kNone, {}, {"4 Named a.txt"}},
+      // tool.exe in any folder and letter case; its text is no checksum the
+      // entry accepts, so it is not found.
+      {"on an entry", kOnAnEntry, {"sub\\TOOL.EXE", "tool.exe"}, {"4 Named a.txt"}},
+      {"in the map", kInTheMap, {"a.txt", "sub\\TOOL.EXE", "tool.exe"},
+       {"4 Named a.txt", "4 Known sub\\TOOL.EXE"}},
+  };
+  dir_.Folder("t\\sub");
+  dir_.File("t\\a.txt", "a");
+  dir_.File("t\\tool.exe", "first tool");
+  dir_.File("t\\sub\\TOOL.EXE", "second tool");
+  dir_.SizedFile("t\\big.bin", 3000001);  // over the limit: never read
+  dir_.File("t\\skipped.txt", "s");
+  Ignore(dir_.Path("t\\skipped.txt"));    // ignored: never read
+  std::string t = dir_.Path("t");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbBuilder builder;
+    int named = builder.Threat("Named");
+    int known = builder.Threat("Known");
+    builder.Item(kSectionB, "a.txt", named);
+    if (c.checksums == kOnAnEntry) builder.Item(kSectionB, "tool.exe", known, Md5::HexOf("first tool"));
+    if (c.checksums == kInTheMap) builder.Checksum(kSectionB, Md5::HexOf("second tool"), known);
+    ASSERT_TRUE(builder.Load(&db_)) << db_.LastError();
+    RecordingEnv env;
+    ScanSetup setup;
+    setup.database = &db_;
+    setup.ignoreList = &ignore_;
+    setup.options = &options_;
+    setup.platform = &platform_;
+    setup.env = &env;
+    setup.found = &found_;
+    setup.pauses = false;
+    setup.threads = threads_;
+    options_.folders = {t};
+    found_.clear();
+    ScanDriver driver(setup);
+    driver.Run();
+    driver.CopyStatus(&status_);
+
+    Strings read, found;
+    for (const std::string& r : c.read) read.push_back(t + "\\" + r);
+    for (const std::string& f : c.found) {
+      size_t space = f.find(' ', 2);
+      found.push_back(f.substr(0, space + 1) + t + "\\" + f.substr(space + 1));
+    }
+    EXPECT_EQ(env.Opened(), read);
+    EXPECT_EQ(Describe(found_), found);
+    EXPECT_EQ(status_.filesProcessed, 5);
+    EXPECT_EQ(status_.totalIgnored, 1);
+  }
+}
+
+// Runs the same stopped scan with the files read on the scan thread alone
+// and with the fixture's threads; a stop while the workers are reading ahead
+// must leave the same findings and counters as the lone scan thread, and no
+// worker may start on a file once the stop is requested (beyond the files
+// the workers were about to start).
+TEST_P(FolderScanTest, StopWhileTheWorkersReadAhead) {
+  int known = builder_.Threat("Known");
+  builder_.Checksum(kSectionB, Md5::HexOf("known payload"), known);
+  for (int i = 0; i < 40; ++i) builder_.Checksum(kSectionB, Md5::HexOf("z" + std::to_string(i)), known);
+  Load();
+  dir_.Folder("s\\a");
+  dir_.Folder("s\\b");
+  for (int i = 0; i < 10; ++i)
+    dir_.File("s\\a\\a" + std::to_string(i), i == 3 ? "known payload" : std::string(100000, 'a' + i));
+  dir_.File("s\\b\\x.bin", "known payload");
+  // Files of s itself, listed with s and so read ahead while a and b are walked.
+  for (int i = 0; i < 40; ++i) dir_.File("s\\z" + std::to_string(i) + ".bin", std::string(200000, 'z'));
+  options_.folders = {dir_.Path("s")};
+
+  struct Result {
+    Strings found;
+    ScanStatus status;
+    int opened_after_stop;
+  };
+  auto scan = [&](int threads) {
+    ScanDriver* current = nullptr;
+    std::unique_ptr<ScanPlatform> real = NewPlatformScanPlatform(db_.PathVariables());
+    StoppingDirectories directories(real->Directories(), dir_.Path("s\\b"), &current);
+    platform_.directories_override = &directories;
+    RecordingEnv env;
+    ScanSetup setup;
+    setup.database = &db_;
+    setup.ignoreList = &ignore_;
+    setup.options = &options_;
+    setup.platform = &platform_;
+    setup.env = &env;
+    setup.found = &found_;
+    setup.reportHook = &hook_;
+    setup.pauses = false;
+    setup.threads = threads;
+    found_.clear();
+    hook_.calls = 0;
+    ScanDriver driver(setup);
+    current = &driver;
+    env.driver = &driver;
+    driver.Run();  // returns only once every worker has ended
+    Result r;
+    r.found = Describe(found_);
+    driver.CopyStatus(&r.status);
+    r.opened_after_stop = env.OpenedAfterStop();
+    platform_.directories_override = nullptr;
+    return r;
+  };
+
+  Result alone = scan(1);
+  Result pooled = scan(threads_);
+
+  EXPECT_EQ(pooled.found, alone.found);
+  EXPECT_NE(std::find(alone.found.begin(), alone.found.end(), "4 Known " + dir_.Path("s\\a\\a3")),
+            alone.found.end());
+  for (int i = 0; i < kScanCounterCount; ++i)
+    EXPECT_EQ(ScanCounterValue(pooled.status, i), ScanCounterValue(alone.status, i)) << ScanCounterName(i);
+  EXPECT_EQ(pooled.status.currentItem, alone.status.currentItem);
+  EXPECT_EQ(pooled.status.state, kScanFinished);
+  EXPECT_EQ(alone.status.foldersProcessed, 2);  // a and b; the walk ended in b
+  EXPECT_EQ(hook_.calls, 0);
+  EXPECT_EQ(alone.opened_after_stop, 0);
+  EXPECT_LE(pooled.opened_after_stop, threads_ - 1);
+}
+
+// A directory source that, once a given folder is listed, takes one file
+// away and leaves another that can no longer be read: natively it becomes a
+// named pipe, which is never opened; under Windows another handle holds it
+// without read sharing.
+class ChangingAfterListing : public DirectorySource {
+ public:
+  ChangingAfterListing(DirectorySource* real, const ScratchFolder* dir) : real_(real), dir_(dir) {}
+  ~ChangingAfterListing() override {
+#ifdef _WIN32
+    if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
+#endif
+  }
+  bool List(const std::string& folder, std::vector<DirEntry>* entries) override {
+    bool ok = real_->List(folder, entries);
+    if (folder == dir_->Path("v")) {
+      std::filesystem::remove(dir_->Host("v\\gone.bin"));
+#ifdef _WIN32
+      held_ = CreateFileA(dir_->Host("v\\locked.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+      changed = held_ != INVALID_HANDLE_VALUE;
+#else
+      std::filesystem::remove(dir_->Host("v\\locked.bin"));
+      changed = mkfifo(dir_->Host("v\\locked.bin").c_str(), 0644) == 0;
+#endif
+    }
+    return ok;
+  }
+  bool FileSize(const std::string& path, uint64_t* size) override {
+    return real_->FileSize(path, size);
+  }
+  bool changed = false;
+
+ private:
+  DirectorySource* real_;
+  const ScratchFolder* dir_;
+#ifdef _WIN32
+  HANDLE held_ = INVALID_HANDLE_VALUE;
+#endif
+};
+
+TEST_P(FolderScanTest, FilesGoneOrUnreadableBeforeTheyAreRead) {
+  int known = builder_.Threat("Known");
+  int named = builder_.Threat("Named");
+  for (const char* content : {"gone", "locked", "kept"})
+    builder_.Checksum(kSectionB, Md5::HexOf(content), known);
+  builder_.Item(kSectionB, "locked.bin", named);  // by path: found whatever its text
+  builder_.Item(kSectionB, "gone.bin", named);
+  Load();
+  dir_.Folder("v");
+  dir_.File("v\\gone.bin", "gone");
+  dir_.File("v\\kept.bin", "kept");
+  dir_.File("v\\locked.bin", "locked");
+  ChangingAfterListing directories(platform_.Directories(), &dir_);
+  platform_.directories_override = &directories;
+  options_.folders = {dir_.Path("v")};
+
+  Scan();
+  platform_.directories_override = nullptr;
+#ifndef _WIN32
+  std::filesystem::remove(dir_.Host("v\\locked.bin"));  // the pipe
+#endif
+
+  ASSERT_TRUE(directories.changed);
+  // Their texts are the failure text "123", so neither is found by its old
+  // checksum; both are still found by path, as the lone scan thread finds
+  // them.
+  Strings found = Describe(found_);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (Strings{"4 Known " + dir_.Path("v\\kept.bin"), "4 Named " + dir_.Path("v\\gone.bin"),
+                            "4 Named " + dir_.Path("v\\locked.bin")}));
+  EXPECT_EQ(status_.filesProcessed, 3);
 }
 
 }  // namespace

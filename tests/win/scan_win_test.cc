@@ -448,6 +448,8 @@ TEST_F(ScanWinTest, QuellixScanJsonOutput) {
   b.Item(kSectionB, "odd\x81.txt", bad);
   b.Item(kSectionC, "HeldFolder", held);
   b.Item(kSectionE, key_ + "\\Run\\Starter", bad);
+  // A checksum, so that the files are read for their MD5 texts.
+  b.Checksum(Md5::HexOf("renamed payload"), bad);
   std::string image, error;
   ASSERT_TRUE(EncodeDatabaseImage(b.Bytes(), &image, &error)) << error;
   std::string db = work_ + "\\vizuz.dat";
@@ -458,14 +460,22 @@ TEST_F(ScanWinTest, QuellixScanJsonOutput) {
   File("tree\\library.dll", "l");
   File("tree\\caf\xe9.txt", "c");
   File("tree\\odd\x81.txt", "o");
+  File("tree\\renamed.bin", "renamed payload");
   Key("Run", {"Starter"});
 
   std::string exe = "\"" + ProgramFolder() + "quellix-scan.exe\"";
   std::string out, err;
-  int rc = RunCaptured(exe + " --db \"" + db + "\" --folder \"" + work_ + "\\tree\" --registry " +
-                           root_ + " --json",
-                       &out, &err);
+  std::string scan = exe + " --db \"" + db + "\" --folder \"" + work_ + "\\tree\" --registry " + root_ +
+                     " --json";
+  int rc = RunCaptured(scan + " --threads 1", &out, &err);
   ASSERT_EQ(rc, 1) << err;
+  // The same output whether the files are read on the scan thread alone, on
+  // the default pool or on several workers.
+  for (const char* threads : {"", " --threads 2", " --threads 5"}) {
+    std::string pooled_out, pooled_err;
+    EXPECT_EQ(RunCaptured(scan + threads, &pooled_out, &pooled_err), 1) << threads << pooled_err;
+    EXPECT_EQ(pooled_out, out) << threads;
+  }
   JsonValue doc;
   ASSERT_TRUE(ParseJson(out, &doc, &error)) << error << "\n" << out;
   std::string tree = work_ + "\\tree";
@@ -486,6 +496,7 @@ TEST_F(ScanWinTest, QuellixScanJsonOutput) {
   // A byte that Windows-1252 leaves undefined is still a character of the
   // system's code page (U+0081 in Windows' own table).
   findings.Append(finding(4, "File", "Bad", tree + "\\odd\x81.txt"));
+  findings.Append(finding(4, "File", "Bad", tree + "\\renamed.bin"));  // by its MD5 text
   JsonValue withheld = JsonValue::Array();
   withheld.Append(finding(5, "Folder", "Held", tree + "\\HeldFolder"));
   ASSERT_NE(doc.Find("findings"), nullptr);
@@ -497,10 +508,10 @@ TEST_F(ScanWinTest, QuellixScanJsonOutput) {
   ASSERT_EQ(status->Members().size(), 13u);
   EXPECT_EQ(status->Members()[0].first, "totalScanned");
   // The root key, Run, Starter; tree's ".", "..", caf\xe9.txt, evil.exe,
-  // HeldFolder with its two dot entries, library.dll, odd\x81.txt.
-  EXPECT_EQ(status->Find("totalScanned")->AsInt(), 3 + 9);
-  EXPECT_EQ(status->Find("totalFound")->AsInt(), 6);
-  EXPECT_EQ(status->Find("filesInfected")->AsInt(), 5);
+  // HeldFolder with its two dot entries, library.dll, odd\x81.txt, renamed.bin.
+  EXPECT_EQ(status->Find("totalScanned")->AsInt(), 3 + 10);
+  EXPECT_EQ(status->Find("totalFound")->AsInt(), 7);
+  EXPECT_EQ(status->Find("filesInfected")->AsInt(), 6);
   EXPECT_EQ(status->Find("keysProcessed")->AsInt(), 3);
 
   // Nothing found: exit 0. Withheld findings alone count as nothing.
@@ -523,6 +534,9 @@ TEST_F(ScanWinTest, QuellixScanJsonOutput) {
       {" --db \"" + db + "\" --registry HKEY_CURRENT_USER\\NoSuchKey", "does not open"},
       {" --db \"" + db + "\" --folder C: --ignore-list \"" + db + "\"", "the ignore list"},
       {" --bogus", "unknown argument"},
+      {" --db \"" + db + "\" --folder C: --threads 0", "--threads needs a number from 1 to 64"},
+      {" --db \"" + db + "\" --folder C: --threads many", "--threads needs a number from 1 to 64"},
+      {" --db \"" + db + "\" --folder C: --threads", "--threads needs a value"},
   };
   for (const auto& r : bad_runs) {
     rc = RunCaptured(exe + r.args, &out, &err);

@@ -30,6 +30,7 @@ namespace {
 const char kUsage[] =
     "usage: quellix-scan [--db FILE] [--express | --deep | --folder PATH... --registry ROOT...]\n"
     "                    [--cookies] [--memory] [--heuristic] [--ignore-list FILE] [--json]\n"
+    "                    [--threads N]\n"
 #ifndef _WIN32
     "                    [--drive X=DIR]... [--slot NAME=PATH]...\n"
 #endif
@@ -45,6 +46,7 @@ struct Args {
   bool heuristic = false;
   bool json = false;
   std::string ignore_list;
+  int threads = 0;  // 0: one per processor
   std::vector<std::string> drives;
   std::vector<std::string> slots;
 };
@@ -95,6 +97,16 @@ bool ParseArgs(int argc, char** argv, Args* args, std::string* error) {
       args->json = true;
     } else if (arg == "--ignore-list") {
       if (!value(&args->ignore_list)) return false;
+    } else if (arg == "--threads") {
+      if (!value(&v)) return false;
+      // 1 to 64, written in plain decimal digits.
+      bool digits = !v.empty() && v.size() <= 2 && v.find_first_not_of("0123456789") == std::string::npos;
+      int n = digits ? std::stoi(v) : 0;
+      if (n < 1 || n > 64) {
+        *error = "--threads needs a number from 1 to 64, not " + v;
+        return false;
+      }
+      args->threads = n;
 #ifndef _WIN32
     } else if (arg == "--drive") {
       if (!value(&v)) return false;
@@ -269,6 +281,7 @@ int main(int argc, char** argv) {
   setup.found = &found;
   setup.reportHook = nullptr;  // nothing interactive: the withheld findings are printed
   setup.pauses = false;
+  setup.threads = args.threads;
   ScanDriver driver(setup);
   driver.Run();
 
