@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Scan benchmark: quellix-scan against baselines measured in the same run.
 #   bench/scan_bench.sh NATIVE_BIN [WIN32_BIN]
-# (build folders serve as well: their bin/ is taken). NATIVE_BIN holds a native (preferably unsanitized Release) quellix-scan and
-# quellix-db; WIN32_BIN, when given, holds quellix-scan.exe and
+# (build folders serve as well: their bin/ is taken). NATIVE_BIN holds a native
+# (preferably unsanitized Release) quellix-scan, quellix-db and
+# walk_md5_baseline; WIN32_BIN, when given, holds quellix-scan.exe and
 # walk_md5_baseline.exe, which then run under Wine in that build's prefix.
+# N is the number of processors; the scan reads files on N threads by default.
 #  1. native: quellix-scan --drive C=TREE --folder C: against
-#     find TREE -type f -size -3000001c -print0 | xargs -0 md5sum
+#     find TREE -type f -size -3000001c -print0 | xargs -0 -P N -n 200 md5sum
+#     (and the scan on one thread against one md5sum, as before)
 #  2. clamscan with the same files' MD5 signatures, when clamscan is installed
-#  3. Wine: quellix-scan.exe against walk_md5_baseline.exe on the same tree
-#  4. Wine: a whole-hive registry walk (the Deep roots), keys and values per second
+#  3. Wine: quellix-scan.exe against walk_md5_baseline.exe --threads N on the
+#     same tree, and against quellix-scan.exe --threads 1
+#  4. a database without file checksums, natively and under Wine: the scan
+#     against walk_md5_baseline --no-md5, a bare walk that reads no file
+#  5. Wine: a whole-hive registry walk (the Deep roots), keys and values per second
 # The tree (20,000 files, sizes under, at and over the 3,000,000-byte limit)
 # is generated once in /tmp and reused.
 set -euo pipefail
@@ -60,6 +66,8 @@ best() {
   echo "$best"
 }
 ratio() { python3 -c "print(f'{$1 / $2:.2f}')"; }
+N=$(nproc)
+echo "processors: $N; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # A small database: a few names and checksums of the tree, so lookups hit.
 python3 - "$TREE" "$WORK/db.json" <<'EOF'
@@ -82,16 +90,30 @@ json.dump({"threats": [{"name": "Bench", "level": 2}],
 with open(out.replace("db.json", "bench.hdb"), "w") as f:
     for i, s in enumerate(sums):
         f.write("%s:%d:Bench.%d\n" % (s, sizes[i], i))
+# The same names without any checksum: no file needs to be read.
+db = json.load(open(out))
+db["sections"]["files"]["checksums"] = []
+json.dump(db, open(out.replace("db.json", "plain.json"), "w"))
 EOF
 "$NATIVE/quellix-db" build "$WORK/db.json" "$WORK/vizuz.dat"
+"$NATIVE/quellix-db" build "$WORK/plain.json" "$WORK/plain.dat"
 
 echo "== native"
 "$NATIVE/quellix-scan" --db "$WORK/vizuz.dat" --drive "C=$TREE" --folder C: | grep -E '^(findings|totalScanned|filesProcessed)' || true
 t_scan=$(best "$NATIVE/quellix-scan" --db "$WORK/vizuz.dat" --drive "C=$TREE" --folder C:)
-t_md5=$(best bash -c "find '$TREE' -type f -size -3000001c -print0 | xargs -0 md5sum")
-echo "quellix-scan ${t_scan}s, find|md5sum ${t_md5}s: ratio $(ratio "$t_scan" "$t_md5") (goal <= 1.2)"
-t_walk=$(best "$NATIVE/walk_md5_baseline" "$TREE" 2>/dev/null || echo "")
-[ -x "$NATIVE/walk_md5_baseline" ] && echo "walk_md5_baseline ${t_walk}s: ratio $(ratio "$t_scan" "$t_walk")"
+t_md5=$(best bash -c "find '$TREE' -type f -size -3000001c -print0 | xargs -0 -P $N -n 200 md5sum")
+echo "quellix-scan ${t_scan}s, find|xargs -P $N md5sum ${t_md5}s: ratio $(ratio "$t_scan" "$t_md5") (goal <= 1.15)"
+t_scan1=$(best "$NATIVE/quellix-scan" --db "$WORK/vizuz.dat" --drive "C=$TREE" --folder C: --threads 1)
+t_md51=$(best bash -c "find '$TREE' -type f -size -3000001c -print0 | xargs -0 md5sum")
+echo "quellix-scan --threads 1 ${t_scan1}s, find|xargs md5sum ${t_md51}s: ratio $(ratio "$t_scan1" "$t_md51");" \
+  "the scan on $N threads against one: $(ratio "$t_scan" "$t_scan1")"
+if [ -x "$NATIVE/walk_md5_baseline" ]; then
+  t_walk=$(best "$NATIVE/walk_md5_baseline" --threads "$N" "$TREE")
+  echo "walk_md5_baseline --threads $N ${t_walk}s: ratio $(ratio "$t_scan" "$t_walk")"
+  t_plain=$(best "$NATIVE/quellix-scan" --db "$WORK/plain.dat" --drive "C=$TREE" --folder C:)
+  t_bare=$(best "$NATIVE/walk_md5_baseline" --no-md5 "$TREE")
+  echo "without file checksums: quellix-scan ${t_plain}s, bare walk ${t_bare}s: ratio $(ratio "$t_plain" "$t_bare") (goal <= 1.2)"
+fi
 
 if command -v clamscan >/dev/null; then
   clamscan --no-summary -r -i -d "$WORK/bench.hdb" --max-filesize=3000000 "$TREE" | head -3 || true
@@ -114,8 +136,16 @@ if [ -n "$WIN" ] && command -v wine >/dev/null; then
   echo "== Wine"
   wine "$WIN/quellix-scan.exe" --db "$wdb" --folder "$wtree" | grep -E '^(findings|totalScanned|filesProcessed)' || true
   t_wscan=$(best wine "$WIN/quellix-scan.exe" --db "$wdb" --folder "$wtree")
-  t_wbase=$(best wine "$WIN/walk_md5_baseline.exe" "$wtree")
-  echo "quellix-scan.exe ${t_wscan}s, walk_md5_baseline.exe ${t_wbase}s: ratio $(ratio "$t_wscan" "$t_wbase") (goal <= 1.2)"
+  t_wbase=$(best wine "$WIN/walk_md5_baseline.exe" --threads "$N" "$wtree")
+  echo "quellix-scan.exe ${t_wscan}s, walk_md5_baseline.exe --threads $N ${t_wbase}s: ratio $(ratio "$t_wscan" "$t_wbase") (goal <= 1.15)"
+  t_wscan1=$(best wine "$WIN/quellix-scan.exe" --db "$wdb" --folder "$wtree" --threads 1)
+  echo "quellix-scan.exe --threads 1 ${t_wscan1}s: the scan on $N threads against one: $(ratio "$t_wscan" "$t_wscan1") (goal <= 0.6 on two cores)"
+  t_wbase1=$(best wine "$WIN/walk_md5_baseline.exe" "$wtree")
+  echo "walk_md5_baseline.exe on one thread ${t_wbase1}s: ratio of the one-thread scan $(ratio "$t_wscan1" "$t_wbase1")"
+  wplain="Z:${WORK//\//\\}\\plain.dat"
+  t_wplain=$(best wine "$WIN/quellix-scan.exe" --db "$wplain" --folder "$wtree")
+  t_wbare=$(best wine "$WIN/walk_md5_baseline.exe" --no-md5 "$wtree")
+  echo "without file checksums: quellix-scan.exe ${t_wplain}s, bare walk ${t_wbare}s: ratio $(ratio "$t_wplain" "$t_wbare") (goal <= 1.2)"
 
   roots=(--registry HKEY_CURRENT_USER --registry HKEY_LOCAL_MACHINE --registry HKEY_CLASSES_ROOT)
   t0=$EPOCHREALTIME

@@ -55,6 +55,8 @@ class CItemIndex {
   // candidate's name hash carries a checksum of its own. When neither holds,
   // the candidate's file need not be read at all.
   bool ChecksumCanDecide(std::string_view candidate) const;
+  // Whether any candidate's checksum can: the map or an entry holds one.
+  bool HasChecksums() const { return checksums_.size() != 0 || checksummed_ != 0; }
 
   // The checksum map first, then the first entry whose name hash is the
   // CRC-32 of the whole upper-case candidate.

@@ -66,8 +66,10 @@ void ScanDriver::Run() {
       WalkRegistry(root.key, root.displayName);
   }
   if ((area_mask_ & kAreaReport) && (area_mask_ & kAreaFolders) && !options_->folders.empty()) {
+    // Workers only when some file may have to be read: a database without
+    // file checksums is scanned at the speed of the walk alone.
     int workers = Md5Pool::WorkersFor(threads_);
-    if (workers > 0 && !StopRequested()) {
+    if (workers > 0 && db_->IndexB().HasChecksums() && !StopRequested()) {
       md5_pool_ = std::make_unique<Md5Pool>(env_, kMaxFileSize, workers,
                                             [this] { return StopRequested(); });
     }

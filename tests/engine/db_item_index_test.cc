@@ -146,8 +146,10 @@ TEST_F(ItemIndexTest, ChecksumRules) {
 // answer of FindByPath.
 TEST_F(ItemIndexTest, ChecksumCanDecide) {
   EXPECT_FALSE(index_.ChecksumCanDecide("c:\\a\\with.exe"));  // empty index
-  Fill(&index_, {{Crc32("PLAIN.EXE"), &b_, "", "PLAIN.EXE"},
-                 {Crc32("WITH.EXE"), &a_, "aaaa", "C:\\A\\WITH.EXE"}});
+  Fill(&index_, {{Crc32("PLAIN.EXE"), &b_, "", "PLAIN.EXE"}});
+  EXPECT_FALSE(index_.HasChecksums());
+  Fill(&index_, {{Crc32("WITH.EXE"), &a_, "aaaa", "C:\\A\\WITH.EXE"}});
+  EXPECT_TRUE(index_.HasChecksums());
   struct {
     const char* candidate;
     bool can;
@@ -163,6 +165,7 @@ TEST_F(ItemIndexTest, ChecksumCanDecide) {
   for (const auto& c : cases) EXPECT_TRUE(index_.ChecksumCanDecide(c.candidate)) << c.candidate;
   index_.Clear();
   EXPECT_FALSE(index_.ChecksumCanDecide("c:\\a\\with.exe"));
+  EXPECT_FALSE(index_.HasChecksums());
 }
 
 TEST_F(ItemIndexTest, LaterChecksumEntryReplacesEarlier) {
