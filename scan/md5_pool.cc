@@ -7,7 +7,7 @@ namespace {
 // Files read ahead of the walk per worker: enough that a worker never waits
 // for the walk to list more, few enough that a text is taken soon after its
 // file was read.
-constexpr size_t kWindowPerWorker = 16;
+constexpr size_t kWindowPerWorker = 64;
 
 }  // namespace
 
@@ -44,23 +44,27 @@ void Md5Pool::QueueFront(const std::vector<std::string>& paths) {
     job->path = path;
     jobs.push_back(std::move(job));
   }
+  bool wake;
   {
     std::lock_guard<std::mutex> lock(mu_);
     queue_.insert(queue_.begin(), jobs.begin(), jobs.end());
+    taken_up_ = 0;
+    wake = idle_workers_ > 0;
   }
-  work_cv_.notify_all();
+  if (wake) work_cv_.notify_all();
 }
 
-std::shared_ptr<Md5Pool::Job> Md5Pool::NextQueued() const {
-  size_t n = std::min(queue_.size(), window_);
-  for (size_t i = 0; i < n; ++i) {
-    if (queue_[i]->state == State::kQueued) return queue_[i];
+std::shared_ptr<Md5Pool::Job> Md5Pool::NextQueued(bool for_worker) {
+  if (for_worker && ahead_ >= window_) return nullptr;
+  for (; taken_up_ < queue_.size(); ++taken_up_) {
+    if (queue_[taken_up_]->state == State::kQueued) return queue_[taken_up_];
   }
   return nullptr;
 }
 
 void Md5Pool::Read(const std::shared_ptr<Job>& job, std::unique_lock<std::mutex>* lock) {
   job->state = State::kReading;
+  ++ahead_;
   lock->unlock();
   std::string text;
   Md5Check check = Md5TextWithin(env_, job->path, limit_, &text);
@@ -68,22 +72,36 @@ void Md5Pool::Read(const std::shared_ptr<Job>& job, std::unique_lock<std::mutex>
   job->check = check;
   job->text = std::move(text);
   job->state = State::kDone;
-  done_cv_.notify_all();
+  if (walk_waiting_) done_cv_.notify_one();
 }
 
 void Md5Pool::WorkerLoop() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     std::shared_ptr<Job> job;
+    ++idle_workers_;
     work_cv_.wait(lock, [&] {
       if (ending_) return true;
       if (stopped_ && stopped_()) return false;
-      job = NextQueued();
+      job = NextQueued(true);
       return job != nullptr;
     });
+    --idle_workers_;
     if (ending_) return;
     Read(job, &lock);
   }
+}
+
+void Md5Pool::PopFront(std::unique_lock<std::mutex>* lock) {
+  if (queue_.front()->state != State::kQueued) --ahead_;
+  queue_.pop_front();
+  if (taken_up_ > 0) --taken_up_;
+  // Idle workers are woken once half the window is free again, not for
+  // every text taken: a wake-up per file would cost more than small files
+  // take to read.
+  bool wake = idle_workers_ > 0 && ahead_ <= window_ / 2;
+  lock->unlock();
+  if (wake) work_cv_.notify_all();
 }
 
 Md5Check Md5Pool::Take(const std::string& path, std::string* text) {
@@ -98,26 +116,26 @@ Md5Check Md5Pool::Take(const std::string& path, std::string* text) {
       Read(first, &lock);
       break;
     }
-    // A worker is reading it: meanwhile read a later file rather than idle.
-    if (std::shared_ptr<Job> other = NextQueued()) {
+    // A worker is reading it: meanwhile read a later file rather than idle
+    // (a large file may take a worker as long as many small ones), unless
+    // the scan is stopping.
+    std::shared_ptr<Job> other;
+    if (!(stopped_ && stopped_())) other = NextQueued(false);
+    if (other) {
       Read(other, &lock);
       continue;
     }
+    walk_waiting_ = true;
     done_cv_.wait(lock);
+    walk_waiting_ = false;
   }
-  queue_.pop_front();
-  lock.unlock();
-  work_cv_.notify_all();  // the window moved on
+  PopFront(&lock);
   *text = std::move(first->text);
   return first->check;
 }
 
 void Md5Pool::Skip(const std::string& path) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    // A worker reading it holds the job and drops it when done.
-    if (queue_.empty() || queue_.front()->path != path) return;
-    queue_.pop_front();
-  }
-  work_cv_.notify_all();
+  std::unique_lock<std::mutex> lock(mu_);
+  // A worker reading it holds the job and drops it when done.
+  if (!queue_.empty() && queue_.front()->path == path) PopFront(&lock);
 }

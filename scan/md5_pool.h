@@ -20,8 +20,9 @@ class Env;
 // The queue holds the files listed but not yet checked, in walk order. The
 // walk is depth first, so the files of a folder just listed come before every
 // file queued earlier. Workers read the first files of the queue not yet
-// taken up, no more than a window ahead; the walk takes the first file's
-// text, reading it itself when no worker has started it yet.
+// taken up, no more than a window of texts ahead of the walk; the walk takes
+// the first file's text, reading it itself when no worker has started it yet
+// (and reading a later one meanwhile when a worker has).
 class Md5Pool {
  public:
   // Starts the workers; stopped() is polled before each file a worker
@@ -55,8 +56,12 @@ class Md5Pool {
   };
 
   void WorkerLoop();
-  // The first queued job within the window not yet taken up, or null.
-  std::shared_ptr<Job> NextQueued() const;
+  // The first job in walk order not yet taken up, or null when none is
+  // queued or, for a worker, a window's worth of texts is read ahead
+  // already. The walk itself reads ahead only while it waits for a worker.
+  std::shared_ptr<Job> NextQueued(bool for_worker);
+  // Drops the first job, and releases the lock.
+  void PopFront(std::unique_lock<std::mutex>* lock);
   // Reads the job's file with the lock released, then marks it done.
   void Read(const std::shared_ptr<Job>& job, std::unique_lock<std::mutex>* lock);
 
@@ -69,6 +74,10 @@ class Md5Pool {
   std::condition_variable work_cv_;  // workers: a job queued, or the end
   std::condition_variable done_cv_;  // the walk: a job done
   std::deque<std::shared_ptr<Job>> queue_;
+  size_t ahead_ = 0;       // jobs taken up (read or being read), not yet taken back
+  size_t taken_up_ = 0;    // every job before this place in the queue is taken up
+  int idle_workers_ = 0;   // workers waiting on work_cv_
+  bool walk_waiting_ = false;  // the walk waits on done_cv_
   bool ending_ = false;
   std::vector<std::thread> workers_;
 };
