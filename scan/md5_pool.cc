@@ -1,6 +1,7 @@
 #include "scan/md5_pool.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
 
@@ -16,7 +17,12 @@ Md5Pool::Md5Pool(Env* env, uint64_t limit, int workers, std::function<bool()> st
       limit_(limit),
       window_(kWindowPerWorker * static_cast<size_t>(std::max(workers, 1))),
       stopped_(std::move(stopped)) {
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  // A worker the system will not start leaves its share to the others, and
+  // in the end to the walk, which reads whatever no worker has taken up.
+  try {
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 Md5Pool::~Md5Pool() {
