@@ -146,6 +146,14 @@ if [ -n "$WIN" ] && command -v wine >/dev/null; then
   t_wplain=$(best wine "$WIN/quellix-scan.exe" --db "$wplain" --folder "$wtree")
   t_wbare=$(best wine "$WIN/walk_md5_baseline.exe" --no-md5 "$wtree")
   echo "without file checksums: quellix-scan.exe ${t_wplain}s, bare walk ${t_wbare}s: ratio $(ratio "$t_wplain" "$t_wbare") (goal <= 1.2)"
+  # Each program's start on an empty folder (the scan loads the codec
+  # libraries and the database), to tell the walks from the starts.
+  mkdir -p "$WORK/empty"
+  wempty="Z:${WORK//\//\\}\\empty"
+  s_scan=$(best wine "$WIN/quellix-scan.exe" --db "$wplain" --folder "$wempty")
+  s_bare=$(best wine "$WIN/walk_md5_baseline.exe" --no-md5 "$wempty")
+  echo "  starts: ${s_scan}s and ${s_bare}s; the walks alone: ratio" \
+    "$(python3 -c "print(f'{($t_wplain - $s_scan) / max($t_wbare - $s_bare, 0.001):.2f}')")"
 
   roots=(--registry HKEY_CURRENT_USER --registry HKEY_LOCAL_MACHINE --registry HKEY_CLASSES_ROOT)
   t0=$EPOCHREALTIME
