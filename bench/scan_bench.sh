@@ -52,11 +52,14 @@ files=$(find "$TREE" -type f | wc -l)
 bytes=$(du -sb "$TREE" | cut -f1)
 echo "tree: $TREE, $files files, $((bytes / 1000000)) MB"
 
-# Best of RUNS wall-clock seconds of a command (after one warm-up run).
+# Best of RUNS wall-clock seconds of a command (after one warm-up run); with
+# QUICK=1, of at least 10 runs, for commands that take a few hundredths of a
+# second and so are at the mercy of any other work on the machine.
 best() {
   "$@" >/dev/null 2>&1 || true
-  local best="" t0 t1 t
-  for _ in $(seq "$RUNS"); do
+  local best="" t0 t1 t runs=$RUNS
+  [ -n "${QUICK:-}" ] && [ "$runs" -lt 10 ] && runs=10
+  for _ in $(seq "$runs"); do
     t0=$EPOCHREALTIME
     "$@" >/dev/null 2>&1 || true
     t1=$EPOCHREALTIME
@@ -110,8 +113,8 @@ echo "quellix-scan --threads 1 ${t_scan1}s, find|xargs md5sum ${t_md51}s: ratio 
 if [ -x "$NATIVE/walk_md5_baseline" ]; then
   t_walk=$(best "$NATIVE/walk_md5_baseline" --threads "$N" "$TREE")
   echo "walk_md5_baseline --threads $N ${t_walk}s: ratio $(ratio "$t_scan" "$t_walk")"
-  t_plain=$(best "$NATIVE/quellix-scan" --db "$WORK/plain.dat" --drive "C=$TREE" --folder C:)
-  t_bare=$(best "$NATIVE/walk_md5_baseline" --no-md5 "$TREE")
+  t_plain=$(QUICK=1 best "$NATIVE/quellix-scan" --db "$WORK/plain.dat" --drive "C=$TREE" --folder C:)
+  t_bare=$(QUICK=1 best "$NATIVE/walk_md5_baseline" --no-md5 "$TREE")
   echo "without file checksums: quellix-scan ${t_plain}s, bare walk ${t_bare}s: ratio $(ratio "$t_plain" "$t_bare") (goal <= 1.2)"
 fi
 
@@ -143,15 +146,15 @@ if [ -n "$WIN" ] && command -v wine >/dev/null; then
   t_wbase1=$(best wine "$WIN/walk_md5_baseline.exe" "$wtree")
   echo "walk_md5_baseline.exe on one thread ${t_wbase1}s: ratio of the one-thread scan $(ratio "$t_wscan1" "$t_wbase1")"
   wplain="Z:${WORK//\//\\}\\plain.dat"
-  t_wplain=$(best wine "$WIN/quellix-scan.exe" --db "$wplain" --folder "$wtree")
-  t_wbare=$(best wine "$WIN/walk_md5_baseline.exe" --no-md5 "$wtree")
+  t_wplain=$(QUICK=1 best wine "$WIN/quellix-scan.exe" --db "$wplain" --folder "$wtree")
+  t_wbare=$(QUICK=1 best wine "$WIN/walk_md5_baseline.exe" --no-md5 "$wtree")
   echo "without file checksums: quellix-scan.exe ${t_wplain}s, bare walk ${t_wbare}s: ratio $(ratio "$t_wplain" "$t_wbare") (goal <= 1.2)"
   # Each program's start on an empty folder (the scan loads the codec
   # libraries and the database), to tell the walks from the starts.
   mkdir -p "$WORK/empty"
   wempty="Z:${WORK//\//\\}\\empty"
-  s_scan=$(best wine "$WIN/quellix-scan.exe" --db "$wplain" --folder "$wempty")
-  s_bare=$(best wine "$WIN/walk_md5_baseline.exe" --no-md5 "$wempty")
+  s_scan=$(QUICK=1 best wine "$WIN/quellix-scan.exe" --db "$wplain" --folder "$wempty")
+  s_bare=$(QUICK=1 best wine "$WIN/walk_md5_baseline.exe" --no-md5 "$wempty")
   echo "  starts: ${s_scan}s and ${s_bare}s; the walks alone: ratio" \
     "$(python3 -c "print(f'{($t_wplain - $s_scan) / max($t_wbare - $s_bare, 0.001):.2f}')")"
 
