@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "scan/md5.h"
 #include "scan/scan_driver.h"
 #include "scan/scan_options.h"
 #include "tests/engine/scan_test_util.h"
@@ -99,6 +100,8 @@ class ScanLifetimeTest : public ::testing::Test {
   ScanLifetimeTest() : db_(&folders_), platform_(db_.PathVariables()) {
     int evil = builder_.Threat("Evil");
     builder_.Item(kSectionB, "evil.exe", evil);
+    // A file checksum, so that every file is read for its MD5 text.
+    builder_.Checksum(kSectionB, Md5::HexOf("in no file"), evil);
     EXPECT_TRUE(builder_.Load(&db_));
     dir_.Folder("old");
     dir_.File("old\\evil.exe", "old");
