@@ -58,21 +58,27 @@ class ScanDriverTest : public ::testing::Test {
     ignore_.insert(MakeIgnoreEntry(path, kKindFile, any));
   }
 
-  // Runs a whole scan; the status and the withheld findings stay for checks.
-  void Scan(int heuristic_level = 0) {
-    SetHeuristicLevelSetting(heuristic_level);
-    found_.clear();
+  // A scan of the fixture's database, options and platform into found_,
+  // reporting to hook_, without the pauses meant for the page.
+  ScanSetup Setup(Env* env, int threads) {
     ScanSetup setup;
     setup.database = &db_;
     setup.ignoreList = &ignore_;
     setup.options = &options_;
     setup.platform = &platform_;
-    setup.env = Env::Default();
+    setup.env = env;
     setup.found = &found_;
     setup.reportHook = &hook_;
     setup.pauses = false;
-    setup.threads = threads_;
-    driver_ = std::make_unique<ScanDriver>(setup);
+    setup.threads = threads;
+    return setup;
+  }
+
+  // Runs a whole scan; the status and the withheld findings stay for checks.
+  void Scan(int heuristic_level = 0) {
+    SetHeuristicLevelSetting(heuristic_level);
+    found_.clear();
+    driver_ = std::make_unique<ScanDriver>(Setup(Env::Default(), threads_));
     if (stop_before_run_) driver_->RequestStop();
     driver_->Run();
     driver_->CopyStatus(&status_);
@@ -519,16 +525,7 @@ TEST_P(FolderScanTest, ObserverCopiesTheStatusWhileTheScanRuns) {
       dir_.File("o\\d" + std::to_string(d) + "\\f" + std::to_string(f), std::string(f, 'x'));
   }
   options_.folders = {dir_.Path("o")};
-  ScanSetup setup;
-  setup.database = &db_;
-  setup.options = &options_;
-  setup.platform = &platform_;
-  setup.env = Env::Default();
-  setup.found = &found_;
-  setup.reportHook = &hook_;
-  setup.pauses = false;
-  setup.threads = threads_;
-  ScanDriver driver(setup);
+  ScanDriver driver(Setup(Env::Default(), threads_));
   std::thread scan([&] { driver.Run(); });
   // As the observer thread does: copies while the counters grow; the item
   // text is always whole.
@@ -671,17 +668,7 @@ TEST_P(FolderScanTest, StopAtEachStage) {
     options_.folders = {dir_.Path("s")};
     hook_.calls = 0;
     found_.clear();
-    ScanSetup setup;
-    setup.database = &db_;
-    setup.ignoreList = &ignore_;
-    setup.options = &options_;
-    setup.platform = &platform_;
-    setup.env = &env;
-    setup.found = &found_;
-    setup.reportHook = &hook_;
-    setup.pauses = false;
-    setup.threads = threads_;
-    ScanDriver driver(setup);
+    ScanDriver driver(Setup(&env, threads_));
     current = &driver;
     if (c.stage == kBeforeRun) driver.RequestStop();
 
@@ -781,18 +768,9 @@ TEST_P(FolderScanTest, FilesAreReadOnlyWhenAChecksumCanDecide) {
     if (c.checksums == kInTheMap) builder.Checksum(kSectionB, Md5::HexOf("second tool"), known);
     ASSERT_TRUE(builder.Load(&db_)) << db_.LastError();
     RecordingEnv env;
-    ScanSetup setup;
-    setup.database = &db_;
-    setup.ignoreList = &ignore_;
-    setup.options = &options_;
-    setup.platform = &platform_;
-    setup.env = &env;
-    setup.found = &found_;
-    setup.pauses = false;
-    setup.threads = threads_;
     options_.folders = {t};
     found_.clear();
-    ScanDriver driver(setup);
+    ScanDriver driver(Setup(&env, threads_));
     driver.Run();
     driver.CopyStatus(&status_);
 
@@ -839,19 +817,9 @@ TEST_P(FolderScanTest, StopWhileTheWorkersReadAhead) {
     StoppingDirectories directories(real->Directories(), dir_.Path("s\\b"), &current);
     platform_.directories_override = &directories;
     RecordingEnv env;
-    ScanSetup setup;
-    setup.database = &db_;
-    setup.ignoreList = &ignore_;
-    setup.options = &options_;
-    setup.platform = &platform_;
-    setup.env = &env;
-    setup.found = &found_;
-    setup.reportHook = &hook_;
-    setup.pauses = false;
-    setup.threads = threads;
     found_.clear();
     hook_.calls = 0;
-    ScanDriver driver(setup);
+    ScanDriver driver(Setup(&env, threads));
     current = &driver;
     env.driver = &driver;
     driver.Run();  // returns only once every worker has ended
