@@ -12,13 +12,7 @@
 #include "vault/ignore_list.h"
 #include "vault/ignore_list_instance.h"
 #include "vault/win/ignore_list_notice.h"
-
-namespace {
-
-// The list dialogs' titles are green.
-constexpr COLORREF kListTitleColour = RGB(0, 127, 0);
-
-}  // namespace
+#include "vault/win/list_dialog_look.h"
 
 CIgnoreListDlg::CIgnoreListDlg(CWnd* parent, CIgnoreList* list)
     : CDialog(IDD, parent), m_ignoreList(list != nullptr ? *list : TheIgnoreList()) {}
@@ -31,10 +25,7 @@ void CIgnoreListDlg::DoDataExchange(CDataExchange* dx) {
 BOOL CIgnoreListDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_title.SubclassDlgItem(IDC_PAGE_TITLE, this);
-  ApplyPageTitleLook(m_title);
-  m_title.SetTextColor(kListTitleColour);
-  m_list.SetImageList(KindImageList(), LVSIL_SMALL);
-  m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  ApplyListDialogLook(m_title, m_list);
   m_list.InsertColumn(0, "Adware Name", LVCFMT_LEFT, 100);
   m_list.InsertColumn(1, "Type", LVCFMT_LEFT, 80);
   m_list.InsertColumn(2, "Danger Level", LVCFMT_LEFT, 80);

@@ -4,17 +4,16 @@
 
 #include "base/env.h"
 #include "fw/win/message_box.h"
-#include "remedy/win/kind_images.h"
 #include "res/resource.h"
 #include "ui/win/page_look.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_item.h"
+#include "vault/win/list_dialog_look.h"
 #include "vault/win/quarantine_processing_dlg.h"
 #include "vault/win/quarantine_thread.h"
 
 namespace {
 
-constexpr COLORREF kListTitleColour = RGB(0, 127, 0);
 constexpr int kCurrentPathColumn = 2;
 
 // The header and record at the start of a quarantine file, read with
@@ -60,10 +59,7 @@ void CQuarantinedItemsListDlg::DoDataExchange(CDataExchange* dx) {
 BOOL CQuarantinedItemsListDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_title.SubclassDlgItem(IDC_PAGE_TITLE, this);
-  ApplyPageTitleLook(m_title);
-  m_title.SetTextColor(kListTitleColour);
-  m_list.SetImageList(KindImageList(), LVSIL_SMALL);
-  m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  ApplyListDialogLook(m_title, m_list);
   m_list.InsertColumn(0, "Type", LVCFMT_LEFT, 80);
   m_list.InsertColumn(1, "Original Path", LVCFMT_LEFT, 300);
   // Present but hidden: the quarantine file of the row.
