@@ -38,6 +38,12 @@ testbed_start() {  # build folder
   # which keep that process's output pipe open; start it here, not under a
   # test runner that waits for the pipe to close.
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  # A run that was killed may have left a test's own server or mailbox in the
+  # program's settings; every run starts from the built-in ones.
+  local setting
+  for setting in Server ReportAddress; do
+    wine reg delete 'HKCU\Software\Vandrel\Quellix Free' /v "$setting" /f >/dev/null 2>&1 </dev/null || true
+  done
 }
 
 testbed_stop() {
