@@ -43,8 +43,9 @@ class CCodecLibrary {
 
   CodecFunctions functions_;
   bool bound_ = false;
-  void* compress_module_ = nullptr;  // HMODULE on Windows
-  void* cipher_module_ = nullptr;
+  // HMODULEs on Windows; the native build binds its codec without libraries.
+  [[maybe_unused]] void* compress_module_ = nullptr;
+  [[maybe_unused]] void* cipher_module_ = nullptr;
 };
 
 #endif  // QX_DB_CODEC_LIBRARY_H_

@@ -99,9 +99,12 @@ void Expect(CWizardFrameDlg& f, HWND frame, const Step& s) {
   SCOPED_TRACE(std::string("after ") + s.action + ", expecting the " + PageName(s.page) + " page");
   EXPECT_EQ(f.State(), s.state);
   EXPECT_EQ(ShownPage(f), static_cast<int>(s.page));
-  if (s.next_enabled >= 0) EXPECT_EQ(IsWindowEnabled(GetDlgItem(frame, IDC_FRAME_NEXT)) != 0, s.next_enabled == 1);
-  if (s.previous_enabled >= 0)
+  if (s.next_enabled >= 0) {
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(frame, IDC_FRAME_NEXT)) != 0, s.next_enabled == 1);
+  }
+  if (s.previous_enabled >= 0) {
     EXPECT_EQ(IsWindowEnabled(GetDlgItem(frame, IDC_FRAME_PREVIOUS)) != 0, s.previous_enabled == 1);
+  }
 }
 
 TEST(WizardFlow, CustomRoundTripRemembersItsChoices) {
@@ -135,7 +138,9 @@ TEST(WizardFlow, CustomRoundTripRemembersItsChoices) {
       Act(hwnd, s.action);
       Expect(frame, hwnd, s);
       if (index == 4) first_scanning = frame.ScanningPage().m_hWnd;
-      if (index == 5) EXPECT_EQ(frame.ScanningPage().m_hWnd, nullptr);  // destroyed by the results
+      if (index == 5) {
+        EXPECT_EQ(frame.ScanningPage().m_hWnd, nullptr);  // destroyed by the results
+      }
       if (index == 6) {
         custom_kept = frame.CustomPage().GetDlgItemText(IDC_CUSTOM_FOLDER_EDIT) == folder &&
                       frame.CustomPage().IsDlgButtonChecked(IDC_CUSTOM_FOLDER) == BST_CHECKED;
