@@ -18,47 +18,6 @@ namespace {
 const char kSettingsKey[] = "Software\\Vandrel\\Quellix Free";
 const char kHttpCommandKey[] = "http\\shell\\open\\command";
 
-bool ReadString(HKEY root, const char* key_name, const char* value, std::string* out) {
-  HKEY key;
-  if (RegOpenKeyExA(root, key_name, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-  char data[1024];
-  DWORD size = sizeof data - 1, type = 0;
-  bool ok = RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS &&
-            (type == REG_SZ || type == REG_EXPAND_SZ);
-  RegCloseKey(key);
-  if (ok) {
-    data[size] = '\0';
-    *out = data;
-  }
-  return ok;
-}
-
-void WriteString(HKEY root, const char* key_name, const char* value, const std::string& text) {
-  HKEY key;
-  if (RegCreateKeyExA(root, key_name, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) return;
-  RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                 static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(key);
-}
-
-void DeleteValue(HKEY root, const char* key_name, const char* value) {
-  HKEY key;
-  if (RegOpenKeyExA(root, key_name, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  RegDeleteValueA(key, value);
-  RegCloseKey(key);
-}
-
-std::string ReadFileText(const std::string& path) {
-  std::string text;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    std::fclose(file);
-  }
-  return text;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -92,51 +51,10 @@ SOCKET ListenOnFreePort(int* port) {
 
 }  // namespace
 
-ScopedServerSetting::ScopedServerSetting(const std::string& server) {
-  had_value_ = ReadString(HKEY_CURRENT_USER, kSettingsKey, "Server", &previous_);
-  WriteString(HKEY_CURRENT_USER, kSettingsKey, "Server", server);
-}
+ScopedServerSetting::ScopedServerSetting(const std::string& server)
+    : setting_(HKEY_CURRENT_USER, kSettingsKey, "Server", server) {}
 
-ScopedServerSetting::~ScopedServerSetting() {
-  if (had_value_) WriteString(HKEY_CURRENT_USER, kSettingsKey, "Server", previous_);
-  else DeleteValue(HKEY_CURRENT_USER, kSettingsKey, "Server");
-}
-
-ScopedUrlRecorder::ScopedUrlRecorder() {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  static int counter = 0;
-  log_ = std::string(temp) + "qx_urls_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter) +
-         ".txt";
-  DeleteFileA(log_.c_str());
-  had_command_ = ReadString(HKEY_CLASSES_ROOT, kHttpCommandKey, nullptr, &previous_command_);
-  std::string command = "\"" + gui::BinFolder() + "qxtest_url_recorder.exe\" \"" + log_ + "\" \"%1\"";
-  WriteString(HKEY_CLASSES_ROOT, kHttpCommandKey, nullptr, command);
-}
-
-ScopedUrlRecorder::~ScopedUrlRecorder() {
-  if (had_command_) WriteString(HKEY_CLASSES_ROOT, kHttpCommandKey, nullptr, previous_command_);
-  else DeleteValue(HKEY_CLASSES_ROOT, kHttpCommandKey, nullptr);
-  DeleteFileA(log_.c_str());
-}
-
-std::vector<std::string> ScopedUrlRecorder::WaitForUrls(size_t count, DWORD timeout_ms) const {
-  DWORD start = GetTickCount();
-  for (;;) {
-    std::vector<std::string> urls;
-    std::string text = ReadFileText(log_);
-    size_t begin = 0, end;
-    while ((end = text.find('\n', begin)) != std::string::npos) {
-      urls.push_back(text.substr(begin, end - begin));
-      begin = end + 1;
-    }
-    if (urls.size() >= count || GetTickCount() - start >= timeout_ms) {
-      std::sort(urls.begin(), urls.end());
-      return urls;
-    }
-    Sleep(50);
-  }
-}
+ScopedUrlRecorder::ScopedUrlRecorder() : handler_(HKEY_CLASSES_ROOT, kHttpCommandKey, nullptr, log_.Command()) {}
 
 std::string HttpRequest::Header(const std::string& name) const {
   for (const auto& header : headers)

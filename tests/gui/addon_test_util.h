@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/gui/gui_harness.h"
+
 namespace addon_test {
 
 // Sets the program's Server setting (HKCU) for the object's life; the
@@ -19,29 +21,25 @@ namespace addon_test {
 class ScopedServerSetting {
  public:
   explicit ScopedServerSetting(const std::string& server);
-  ~ScopedServerSetting();
 
  private:
-  bool had_value_ = false;
-  std::string previous_;
+  gui::ScopedRegistryString setting_;
 };
 
 // Registers qxtest_url_recorder.exe as the prefix's handler of http
 // addresses for the object's life; the addresses it is asked to open land
-// in a log file of the object's own.
+// in a log of the object's own.
 class ScopedUrlRecorder {
  public:
   ScopedUrlRecorder();
-  ~ScopedUrlRecorder();
-  // The addresses opened so far, sorted (each opening is a process of its
-  // own, so they may land in any order), once at least `count` have come
-  // (or the timeout has passed).
-  std::vector<std::string> WaitForUrls(size_t count, DWORD timeout_ms) const;
+  // As UrlRecorderLog::WaitForUrls.
+  std::vector<std::string> WaitForUrls(size_t count, DWORD timeout_ms) const {
+    return log_.WaitForUrls(count, timeout_ms);
+  }
 
  private:
-  std::string log_;
-  bool had_command_ = false;
-  std::string previous_command_;
+  gui::UrlRecorderLog log_;
+  gui::ScopedRegistryString handler_;
 };
 
 // One request as the server read it.

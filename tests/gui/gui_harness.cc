@@ -1,5 +1,6 @@
 #include "tests/gui/gui_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -221,5 +222,75 @@ BoxRecorder::BoxRecorder(int answer) {
 }
 
 BoxRecorder::~BoxRecorder() { SetMessageBoxHandler(std::move(previous_)); }
+
+ScopedRegistryString::ScopedRegistryString(HKEY root, const std::string& key, const char* name,
+                                           const std::string& value)
+    : root_(root), key_(key), name_(name ? name : ""), named_(name != nullptr) {
+  HKEY handle;
+  if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &handle,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  const char* value_name = named_ ? name_.c_str() : nullptr;
+  char old[2048];
+  DWORD size = sizeof old, type = 0;
+  had_ = RegQueryValueExA(handle, value_name, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS &&
+         (type == REG_SZ || type == REG_EXPAND_SZ);
+  if (had_) previous_.assign(old, size && old[size - 1] == '\0' ? size - 1 : size);
+  set_ = RegSetValueExA(handle, value_name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+  RegCloseKey(handle);
+}
+
+ScopedRegistryString::~ScopedRegistryString() {
+  HKEY handle;
+  if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS) return;
+  const char* value_name = named_ ? name_.c_str() : nullptr;
+  if (had_)
+    RegSetValueExA(handle, value_name, 0, REG_SZ, reinterpret_cast<const BYTE*>(previous_.c_str()),
+                   static_cast<DWORD>(previous_.size() + 1));
+  else
+    RegDeleteValueA(handle, value_name);
+  RegCloseKey(handle);
+}
+
+UrlRecorderLog::UrlRecorderLog() {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  static int counter = 0;
+  path_ = std::string(temp) + "qx_urls_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter) +
+          ".txt";
+  DeleteFileA(path_.c_str());
+}
+
+UrlRecorderLog::~UrlRecorderLog() { DeleteFileA(path_.c_str()); }
+
+std::string UrlRecorderLog::Command() const {
+  return "\"" + BinFolder() + "qxtest_url_recorder.exe\" \"" + path_ + "\" \"%1\"";
+}
+
+std::vector<std::string> UrlRecorderLog::Urls() const {
+  std::string text;
+  if (FILE* file = std::fopen(path_.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    std::fclose(file);
+  }
+  std::vector<std::string> urls;
+  size_t begin = 0, end;
+  while ((end = text.find('\n', begin)) != std::string::npos) {
+    urls.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return urls;
+}
+
+std::vector<std::string> UrlRecorderLog::WaitForUrls(size_t count, DWORD timeout_ms) const {
+  DWORD start = GetTickCount();
+  std::vector<std::string> urls;
+  while ((urls = Urls()).size() < count && GetTickCount() - start < timeout_ms) PumpFor(50);
+  std::sort(urls.begin(), urls.end());
+  return urls;
+}
 
 }  // namespace gui

@@ -1,5 +1,6 @@
 // Helpers of the GUI tests: start the program, find its windows, press their
-// buttons, read what they show, answer message boxes and save screenshots.
+// buttons, read what they show, answer message boxes, save screenshots, set
+// registry strings for a test's life and record the addresses it opens.
 #ifndef QX_TESTS_GUI_GUI_HARNESS_H_
 #define QX_TESTS_GUI_GUI_HARNESS_H_
 
@@ -83,6 +84,47 @@ class BoxRecorder {
 
  private:
   MessageBoxHandler previous_;
+};
+
+// Sets a registry string value for the object's life, then puts back what
+// was there before, or removes it. A null name is the key's default value.
+class ScopedRegistryString {
+ public:
+  ScopedRegistryString(HKEY root, const std::string& key, const char* name, const std::string& value);
+  ~ScopedRegistryString();
+  ScopedRegistryString(const ScopedRegistryString&) = delete;
+  ScopedRegistryString& operator=(const ScopedRegistryString&) = delete;
+  bool ok() const { return set_; }
+
+ private:
+  HKEY root_;
+  std::string key_, name_;
+  bool named_;
+  bool had_ = false, set_ = false;
+  std::string previous_;
+};
+
+// The log of qxtest_url_recorder.exe, the tests' stand-in browser: a file of
+// the object's own, removed with it, that gets a line for each address the
+// recorder is started with.
+class UrlRecorderLog {
+ public:
+  UrlRecorderLog();
+  ~UrlRecorderLog();
+  UrlRecorderLog(const UrlRecorderLog&) = delete;
+  UrlRecorderLog& operator=(const UrlRecorderLog&) = delete;
+
+  // The open command a protocol or a file class gets to start the recorder.
+  std::string Command() const;
+  // The addresses recorded so far, in the order they came.
+  std::vector<std::string> Urls() const;
+  // The addresses, sorted (each opening is a process of its own, so they may
+  // land in any order), once at least `count` have come or the timeout has
+  // passed; this thread's messages are pumped meanwhile.
+  std::vector<std::string> WaitForUrls(size_t count, DWORD timeout_ms) const;
+
+ private:
+  std::string path_;
 };
 
 }  // namespace gui

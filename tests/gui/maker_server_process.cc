@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/win/program_settings.h"
+#include "tests/gui/gui_harness.h"
 
 namespace gui {
 
@@ -17,30 +18,6 @@ constexpr char kServerValue[] = "Server";
 // Python runs as a host program: it takes the script by its host path.
 constexpr char kPython[] = "Z:\\usr\\bin\\python3";
 constexpr char kScript[] = QX_MAKER_SERVER_SCRIPT;
-
-bool ReadSetting(std::string* value) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kProgramSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-  char buf[512];
-  DWORD size = sizeof buf, type = 0;
-  bool ok = RegQueryValueExA(key, kServerValue, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  if (ok) value->assign(buf, size && buf[size - 1] == '\0' ? size - 1 : size);
-  return ok;
-}
-
-void WriteSetting(const std::string* value) {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kProgramSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return;
-  if (value)
-    RegSetValueExA(key, kServerValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
-                   static_cast<DWORD>(value->size() + 1));
-  else
-    RegDeleteValueA(key, kServerValue);
-  RegCloseKey(key);
-}
 
 // One request to the server; the body of a 2xx answer.
 bool Request(int port, const char* verb, const std::string& path, const std::string& body, std::string* answer) {
@@ -91,7 +68,6 @@ int FreePort() {
 int MakerServerProcess::ClosedPort() { return FreePort(); }
 
 MakerServerProcess::MakerServerProcess() {
-  had_setting_ = ReadSetting(&old_setting_);
   port_ = FreePort();
   if (!port_) return;
   // Started through a small helper that waits for it: the host program is
@@ -113,13 +89,11 @@ MakerServerProcess::MakerServerProcess() {
     ready_ = Get("/__ping", &pong) && pong == "pong";
     if (!ready_) Sleep(100);
   }
-  std::string url = BaseUrl();
-  WriteSetting(&url);
+  setting_ = std::make_unique<ScopedRegistryString>(HKEY_CURRENT_USER, kProgramSettingsKey, kServerValue, BaseUrl());
 }
 
 MakerServerProcess::~MakerServerProcess() {
   if (ready_) Get("/__quit", nullptr);
-  WriteSetting(had_setting_ ? &old_setting_ : nullptr);
 }
 
 std::string MakerServerProcess::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }

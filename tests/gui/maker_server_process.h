@@ -4,10 +4,13 @@
 #ifndef QX_TESTS_GUI_MAKER_SERVER_PROCESS_H_
 #define QX_TESTS_GUI_MAKER_SERVER_PROCESS_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace gui {
+
+class ScopedRegistryString;
 
 class MakerServerProcess {
  public:
@@ -42,8 +45,7 @@ class MakerServerProcess {
 
   int port_ = 0;
   bool ready_ = false;
-  bool had_setting_ = false;
-  std::string old_setting_;
+  std::unique_ptr<ScopedRegistryString> setting_;  // Server, while the server runs
 };
 
 }  // namespace gui

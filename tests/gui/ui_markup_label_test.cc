@@ -3,10 +3,6 @@
 // link's protocol, and the ways a target is opened or refused.
 #include <windows.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,76 +13,6 @@
 #include "ui/win/markup_label.h"
 
 namespace {
-
-// Sets a registry string value for the life of the object, then puts back
-// what was there (or removes it).
-class RegistryValue {
- public:
-  RegistryValue(HKEY root, const std::string& key, const char* name, const std::string& value)
-      : root_(root), key_(key), name_(name ? name : "") {
-    HKEY handle;
-    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr) != ERROR_SUCCESS)
-      return;
-    char old[2048];
-    DWORD size = sizeof old, type = 0;
-    had_ = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
-    if (had_) old_.assign(old, size && old[size - 1] == '\0' ? size - 1 : size);
-    set_ = RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
-    RegCloseKey(handle);
-  }
-  ~RegistryValue() {
-    HKEY handle;
-    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_ALL_ACCESS, &handle) != ERROR_SUCCESS) return;
-    const char* name = name_.empty() ? nullptr : name_.c_str();
-    if (had_)
-      RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(old_.c_str()),
-                     static_cast<DWORD>(old_.size() + 1));
-    else
-      RegDeleteValueA(handle, name);
-    RegCloseKey(handle);
-  }
-  bool ok() const { return set_; }
-
- private:
-  HKEY root_;
-  std::string key_, name_, old_;
-  bool had_ = false, set_ = false;
-};
-
-// A record file of the test browser, fresh for each test.
-class Recorder {
- public:
-  explicit Recorder(const char* name) {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    path_ = std::string(temp) + name;
-    DeleteFileA(path_.c_str());
-  }
-  ~Recorder() { DeleteFileA(path_.c_str()); }
-
-  // The command a class gets to start the test browser.
-  std::string Command() const {
-    return "\"" + gui::BinFolder() + "qxtest_url_recorder.exe\" \"" + path_ + "\" \"%1\"";
-  }
-  // The targets recorded so far.
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(path_);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  // Pumps messages until `count` targets are recorded or some seconds pass.
-  std::vector<std::string> WaitFor(size_t count) const {
-    DWORD start = GetTickCount();
-    std::vector<std::string> lines;
-    while ((lines = Lines()).size() < count && GetTickCount() - start < 10000) gui::PumpFor(50);
-    return lines;
-  }
-
- private:
-  std::string path_;
-};
 
 // The method page alone in a visible host window of this thread.
 class MethodPageTest : public ::testing::Test {
@@ -125,7 +51,7 @@ class MethodPageTest : public ::testing::Test {
 };
 
 TEST_F(MethodPageTest, DescriptionIsMarkupOnThePageColourWithALinkToTheMakersServer) {
-  RegistryValue server(HKEY_CURRENT_USER, "Software\\Vandrel\\Quellix Free", "Server", "http://127.0.0.1:8123");
+  gui::ScopedRegistryString server(HKEY_CURRENT_USER, "Software\\Vandrel\\Quellix Free", "Server", "http://127.0.0.1:8123");
   ASSERT_TRUE(server.ok());
   CMarkupLabel* label = ShowPage();
   ASSERT_NE(label, nullptr);
@@ -181,9 +107,9 @@ TEST_F(MethodPageTest, HandOverTheLinkAndTheCursorBackAfterIt) {
 }
 
 TEST_F(MethodPageTest, ClickOnTheLinkStartsTheHandlerOfItsProtocol) {
-  RegistryValue server(HKEY_CURRENT_USER, "Software\\Vandrel\\Quellix Free", "Server", "http://127.0.0.1:8123");
-  Recorder recorder("qx_markup_click.txt");
-  RegistryValue handler(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", nullptr, recorder.Command());
+  gui::ScopedRegistryString server(HKEY_CURRENT_USER, "Software\\Vandrel\\Quellix Free", "Server", "http://127.0.0.1:8123");
+  gui::UrlRecorderLog recorder;
+  gui::ScopedRegistryString handler(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", nullptr, recorder.Command());
   ASSERT_TRUE(handler.ok());
   CMarkupLabel* label = ShowPage();
   ASSERT_NE(label, nullptr);
@@ -197,7 +123,7 @@ TEST_F(MethodPageTest, ClickOnTheLinkStartsTheHandlerOfItsProtocol) {
   clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   ASSERT_EQ(SendInput(2, clicks, sizeof clicks[0]), 2u);
-  EXPECT_EQ(recorder.WaitFor(1), (std::vector<std::string>{"http://127.0.0.1:8123/search_methods.htm"}));
+  EXPECT_EQ(recorder.WaitForUrls(1, 10000), (std::vector<std::string>{"http://127.0.0.1:8123/search_methods.htm"}));
 
   // A click beside the link opens nothing.
   POINT beside = {2, 2};
@@ -206,7 +132,7 @@ TEST_F(MethodPageTest, ClickOnTheLinkStartsTheHandlerOfItsProtocol) {
   gui::PumpFor(100);
   ASSERT_EQ(SendInput(2, clicks, sizeof clicks[0]), 2u);
   gui::PumpFor(300);
-  EXPECT_EQ(recorder.Lines().size(), 1u);
+  EXPECT_EQ(recorder.Urls().size(), 1u);
 }
 
 // A plain window that a label's application commands are sent to.
@@ -229,9 +155,9 @@ TEST(MarkupLabel, OpensTargetsThroughTheirHandlerOrTheWebPageBrowserOrNotAtAll) 
 
   // Web pages open in a browser of the test's own: the class of ".htm"
   // starts the recorder, as no handler knows the "qxnone" protocol.
-  Recorder recorder("qx_markup_open.txt");
-  RegistryValue page_class(HKEY_CLASSES_ROOT, ".htm", nullptr, "qxtest.page");
-  RegistryValue page_command(HKEY_CLASSES_ROOT, "qxtest.page\\shell\\open\\command", nullptr, recorder.Command());
+  gui::UrlRecorderLog recorder;
+  gui::ScopedRegistryString page_class(HKEY_CLASSES_ROOT, ".htm", nullptr, "qxtest.page");
+  gui::ScopedRegistryString page_command(HKEY_CLASSES_ROOT, "qxtest.page\\shell\\open\\command", nullptr, recorder.Command());
   ASSERT_TRUE(page_class.ok() && page_command.ok());
 
   struct Case {
@@ -256,8 +182,7 @@ TEST(MarkupLabel, OpensTargetsThroughTheirHandlerOrTheWebPageBrowserOrNotAtAll) 
     EXPECT_EQ(host.received, c.messages);
   }
   // Only the short targets reached the browser (in either order).
-  std::vector<std::string> opened = recorder.WaitFor(2);
-  std::sort(opened.begin(), opened.end());
+  std::vector<std::string> opened = recorder.WaitForUrls(2, 10000);
   EXPECT_EQ(opened, (std::vector<std::string>{"qxnone:page", "qxnone:quoted page"}));
 
   label.DestroyWindow();

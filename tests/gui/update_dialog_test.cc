@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,23 +181,16 @@ TEST_F(UpdateDialogTest, ServerAnswersDecideTheResultAndWhatChanges) {
     size_t requests_before = server_.Requests().size();
 
     // The refused case points the setting elsewhere for its run.
-    HKEY key = nullptr;
+    std::unique_ptr<gui::ScopedRegistryString> refusing_server;
     if (c.refused) {
-      RegCreateKeyExA(HKEY_CURRENT_USER, kProgramSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                      &key, nullptr);
-      std::string url = "http://127.0.0.1:" + std::to_string(gui::MakerServerProcess::ClosedPort());
-      RegSetValueExA(key, "Server", 0, REG_SZ, reinterpret_cast<const BYTE*>(url.c_str()),
-                     static_cast<DWORD>(url.size() + 1));
+      refusing_server = std::make_unique<gui::ScopedRegistryString>(
+          HKEY_CURRENT_USER, kProgramSettingsKey, "Server",
+          "http://127.0.0.1:" + std::to_string(gui::MakerServerProcess::ClosedPort()));
     }
     gui::BoxRecorder boxes;
     RecordingUpdateDlg dialog(folder.folder());
     INT_PTR result = RunDialog(dialog);
-    if (key) {
-      std::string url = server_.BaseUrl();
-      RegSetValueExA(key, "Server", 0, REG_SZ, reinterpret_cast<const BYTE*>(url.c_str()),
-                     static_cast<DWORD>(url.size() + 1));
-      RegCloseKey(key);
-    }
+    refusing_server.reset();
 
     std::vector<std::string> requests = server_.Requests();
     requests.erase(requests.begin(), requests.begin() + requests_before);
