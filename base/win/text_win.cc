@@ -4,23 +4,47 @@
 
 #include <vector>
 
+#include "base/cp1252.h"
 #include "base/text.h"
 
 namespace {
 
+// CharUpperBuffA lives in user32, which takes a Wine process about as long to
+// load as the rest of a small scan's start: it is loaded only when the code
+// page needs it.
+using CharUpperBuffFn = DWORD(WINAPI*)(LPSTR, DWORD);
+
+CharUpperBuffFn SystemCharUpperBuff() {
+  static const CharUpperBuffFn upper = [] {
+    HMODULE user32 = LoadLibraryA("user32.dll");
+    return user32 ? reinterpret_cast<CharUpperBuffFn>(
+                        reinterpret_cast<void*>(GetProcAddress(user32, "CharUpperBuffA")))
+                  : nullptr;
+  }();
+  return upper;
+}
+
 // On a single-byte code page CharUpperBuffA maps every byte on its own, so
 // its answer for each of the 256 bytes, asked once, is a table that gives the
-// same result without a call (and its two conversions) per text. A double-byte
-// code page gets no table: there a byte's case depends on its neighbours.
+// same result without a call (and its two conversions) per text. On
+// Windows-1252 the table is the code page's own, which is what CharUpperBuffA
+// answers there. A double-byte code page gets no table: there a byte's case
+// depends on its neighbours.
 struct UpperTable {
   bool single_byte = false;
   unsigned char map[256];
   UpperTable() {
+    if (GetACP() == 1252) {
+      for (int c = 0; c < 256; ++c) map[c] = Cp1252Upper(static_cast<unsigned char>(c));
+      single_byte = true;
+      return;
+    }
     CPINFO info;
-    if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1) return;
+    CharUpperBuffFn upper = SystemCharUpperBuff();
+    if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1 || upper == nullptr) return;
     for (int c = 0; c < 256; ++c) {
       char ch = static_cast<char>(c);
-      if (c != 0) CharUpperBuffA(&ch, 1);
+      if (c != 0) upper(&ch, 1);
       map[c] = static_cast<unsigned char>(ch);
     }
     single_byte = true;
@@ -47,7 +71,19 @@ void UpperCaseBuffer(char* text, size_t size) {
     return;
   }
   // CharUpperBuffA takes a DWORD count; a text is never near that long.
-  CharUpperBuffA(text, static_cast<DWORD>(size));
+  if (CharUpperBuffFn upper = SystemCharUpperBuff()) {
+    upper(text, static_cast<DWORD>(size));
+    return;
+  }
+  // Without user32 (never on a working system) at least the ASCII letters,
+  // leaving the second byte of each double-byte character alone.
+  for (size_t i = 0; i < size; ++i) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(text[i]))) {
+      ++i;
+    } else if (text[i] >= 'a' && text[i] <= 'z') {
+      text[i] = static_cast<char>(text[i] - 'a' + 'A');
+    }
+  }
 }
 
 void UpperCaseInPlace(std::string* text) {

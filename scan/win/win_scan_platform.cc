@@ -115,8 +115,17 @@ class WinScanPlatform : public ScanPlatform {
   }
 
   bool SpecialFolder(int csidl, std::string* folder) override {
+    // shell32 (and the user32 it brings) is loaded on the first question: a
+    // scan of given folders never asks, and starts without them.
+    using SpecialFolderPathFn = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
+    static const SpecialFolderPathFn special_folder_path = [] {
+      HMODULE shell32 = LoadLibraryA("shell32.dll");
+      return shell32 ? reinterpret_cast<SpecialFolderPathFn>(
+                           reinterpret_cast<void*>(GetProcAddress(shell32, "SHGetSpecialFolderPathA")))
+                     : nullptr;
+    }();
     char buffer[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPathA(nullptr, buffer, csidl, FALSE)) return false;
+    if (special_folder_path == nullptr || !special_folder_path(nullptr, buffer, csidl, FALSE)) return false;
     *folder = buffer;
     return true;
   }

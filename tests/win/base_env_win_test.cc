@@ -95,12 +95,24 @@ TEST_F(EnvWinTest, SharingRulesOfTheTwoReads) {
   CloseHandle(exclusive);
 }
 
-TEST(UpperCaseWinTest, CharUpperBuffAgreesWithTheNativeTable) {
-  if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
+// Upper-casing answers as CharUpperBuffA does for every byte, whatever the
+// code page; on Windows-1252 that is the code page's own table, which the
+// native build uses too.
+TEST(UpperCaseWinTest, AgreesWithCharUpperBuffAndOnWindows1252WithTheNativeTable) {
   for (int b = 1; b < 256; ++b) {
-    std::string s(1, static_cast<char>(b));
-    UpperCaseInPlace(&s);
-    EXPECT_EQ(static_cast<unsigned char>(s[0]), Cp1252Upper(static_cast<unsigned char>(b)))
-        << "byte 0x" << std::hex << b;
+    std::string ours(1, static_cast<char>(b));
+    UpperCaseInPlace(&ours);
+    char system = static_cast<char>(b);
+    CharUpperBuffA(&system, 1);
+    EXPECT_EQ(ours[0], system) << "byte 0x" << std::hex << b;
+    if (GetACP() == 1252) {
+      EXPECT_EQ(static_cast<unsigned char>(ours[0]), Cp1252Upper(static_cast<unsigned char>(b)))
+          << "byte 0x" << std::hex << b;
+    }
   }
+  std::string text = "c:\\Program Files\\caf\xe9\\\xff.exe";
+  std::string expected = text;
+  CharUpperBuffA(&expected[0], static_cast<DWORD>(expected.size()));
+  UpperCaseInPlace(&text);
+  EXPECT_EQ(text, expected);
 }
