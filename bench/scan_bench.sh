@@ -7,7 +7,7 @@
 # walk_md5_baseline.exe, which then run under Wine in that build's prefix.
 # N is the number of processors; the scan reads files on N threads by default.
 #  1. native: quellix-scan --drive C=TREE --folder C: against
-#     find TREE -type f -size -3000001c -print0 | xargs -0 -P N -n 200 md5sum
+#     find TREE -type f -size -3000001c -print0 | xargs -0 -P N md5sum
 #     (and the scan on one thread against one md5sum, as before)
 #  2. clamscan with the same files' MD5 signatures, when clamscan is installed
 #  3. Wine: quellix-scan.exe against walk_md5_baseline.exe --threads N on the
@@ -104,7 +104,7 @@ EOF
 echo "== native"
 "$NATIVE/quellix-scan" --db "$WORK/vizuz.dat" --drive "C=$TREE" --folder C: | grep -E '^(findings|totalScanned|filesProcessed)' || true
 t_scan=$(best "$NATIVE/quellix-scan" --db "$WORK/vizuz.dat" --drive "C=$TREE" --folder C:)
-t_md5=$(best bash -c "find '$TREE' -type f -size -3000001c -print0 | xargs -0 -P $N -n 200 md5sum")
+t_md5=$(best bash -c "find '$TREE' -type f -size -3000001c -print0 | xargs -0 -P $N md5sum")
 echo "quellix-scan ${t_scan}s, find|xargs -P $N md5sum ${t_md5}s: ratio $(ratio "$t_scan" "$t_md5") (goal <= 1.15)"
 t_scan1=$(best "$NATIVE/quellix-scan" --db "$WORK/vizuz.dat" --drive "C=$TREE" --folder C: --threads 1)
 t_md51=$(best bash -c "find '$TREE' -type f -size -3000001c -print0 | xargs -0 md5sum")

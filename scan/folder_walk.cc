@@ -9,16 +9,17 @@
 #include "scan/directory_source.h"
 #include "scan/heuristic.h"
 #include "scan/md5.h"
-#include "scan/md5_pool.h"
+#include "scan/read_ahead_pool.h"
 #include "scan/scan_driver.h"
 #include "scan/scan_platform.h"
 
 void ScanDriver::WalkFolder(const std::string& folder) {
   if (IsStopped()) return;
   std::vector<DirEntry> entries;
-  if (!platform_->Directories()->List(folder, &entries)) return;
-  std::vector<bool> queued;
-  if (md5_pool_) QueueFiles(folder, entries, &queued);
+  std::vector<bool> queued;  // with the pool: the files it reads for their texts
+  bool listed = read_ahead_ ? read_ahead_->List(folder, &entries, &queued)
+                            : platform_->Directories()->List(folder, &entries);
+  if (!listed) return;
   for (size_t i = 0; i < entries.size(); ++i) {
     const DirEntry& entry = entries[i];
     if (IsStopped()) return;
@@ -41,19 +42,8 @@ void ScanDriver::WalkFolder(const std::string& folder) {
 // pool reads nothing the check would not: the size limit, the ignore list and
 // whether a checksum can decide. The check asks the ignore list again when it
 // comes to the file, as a file's place on the list may change meanwhile.
-void ScanDriver::QueueFiles(const std::string& folder, const std::vector<DirEntry>& entries,
-                            std::vector<bool>* queued) {
-  queued->assign(entries.size(), false);
-  std::vector<std::string> paths;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const DirEntry& entry = entries[i];
-    if (entry.directory || entry.size > kMaxFileSize) continue;
-    std::string path = JoinPath(folder, entry.name);
-    if (Ignored(path) || !NeedsMd5(path)) continue;
-    (*queued)[i] = true;
-    paths.push_back(std::move(path));
-  }
-  md5_pool_->QueueFront(paths);
+bool ScanDriver::WantsText(const std::string& path, const DirEntry& entry) const {
+  return entry.size <= kMaxFileSize && !Ignored(path) && NeedsMd5(path);
 }
 
 bool ScanDriver::NeedsMd5(const std::string& path) const {
@@ -82,13 +72,13 @@ void ScanDriver::CheckFile(const std::string& path, uint64_t size, bool queued) 
   if (size > kMaxFileSize) return;
   if (Ignored(path)) {
     Count(kTotalIgnored);
-    if (queued) md5_pool_->Skip(path);
+    if (queued) read_ahead_->Skip(path);
     return;
   }
   std::string md5;
   Md5Check check = Md5Check::kText;
   if (queued) {
-    check = md5_pool_->Take(path, &md5);
+    check = read_ahead_->Take(path, &md5);
   } else if (NeedsMd5(path)) {
     check = Md5TextWithin(env_, path, kMaxFileSize, &md5);
   }

@@ -6,7 +6,8 @@
 #include "db/item_kind.h"
 #include "db/threat_database.h"
 #include "scan/file_extension.h"
-#include "scan/md5_pool.h"
+#include "scan/read_ahead_pool.h"
+#include "scan/scan_platform.h"
 #include "scan/scan_options.h"
 #include "vault/ignore_list.h"
 
@@ -68,13 +69,15 @@ void ScanDriver::Run() {
   if ((area_mask_ & kAreaReport) && (area_mask_ & kAreaFolders) && !options_->folders.empty()) {
     // Workers only when some file may have to be read: a database without
     // file checksums is scanned at the speed of the walk alone.
-    int workers = Md5Pool::WorkersFor(threads_);
+    int workers = ReadAheadPool::WorkersFor(threads_);
     if (workers > 0 && db_->IndexB().HasChecksums() && !StopRequested()) {
-      md5_pool_ = std::make_unique<Md5Pool>(env_, kMaxFileSize, workers,
-                                            [this] { return StopRequested(); });
+      read_ahead_ = std::make_unique<ReadAheadPool>(
+          env_, platform_->Directories(), kMaxFileSize, workers,
+          [this](const std::string& path, const DirEntry& entry) { return WantsText(path, entry); },
+          [this] { return StopRequested(); });
     }
     for (const std::string& folder : options_->folders) WalkFolder(folder);
-    md5_pool_.reset();  // the workers end with the walks
+    read_ahead_.reset();  // the workers end with the walks
   }
   if (!StopRequested() && (area_mask_ & kAreaReport) && hook_ != nullptr)
     hook_->ReportWithheld(report_set_);

@@ -22,7 +22,7 @@
 #include "scan/scan_status.h"
 
 class CIgnoreList;
-class Md5Pool;
+class ReadAheadPool;
 class CThreatDatabase;
 class CItemIndex;
 class Env;
@@ -67,8 +67,9 @@ struct ScanSetup {
   // scan) that give the page time to show the scan beginning. They change no
   // result; tests and the console tool leave them out.
   bool pauses = true;
-  // Threads that read the folder walk's files for their MD5 texts, the scan
-  // thread included: 1 reads each file on the scan thread as it is checked;
+  // Threads that list the folder walk's folders and read its files for their
+  // MD5 texts ahead of it, the scan thread included: 1 lists each folder and
+  // reads each file on the scan thread as the walk comes to it;
   // 0 (the program's choice) adds one worker per processor beyond the first,
   // and at least one. The results are the same whatever the number.
   int threads = 0;
@@ -137,10 +138,8 @@ class ScanDriver {
                                const std::string& md5) const;
   void AddFinding(int kind, const std::string& path, const ThreatRecord* threat);
   void CheckFolder(const std::string& path);
-  // The files of a listed folder whose MD5 text the check will want, handed
-  // to the pool to be read ahead of the walk; queued[i] tells which.
-  void QueueFiles(const std::string& folder, const std::vector<DirEntry>& entries,
-                  std::vector<bool>* queued);
+  // Whether the pool is to read a file of a listed folder for its MD5 text.
+  bool WantsText(const std::string& path, const DirEntry& entry) const;
   // Whether the file's MD5 text can decide its look-up in index B.
   bool NeedsMd5(const std::string& path) const;
   // queued: the pool holds the file's text.
@@ -157,7 +156,7 @@ class ScanDriver {
   ScanReportHook* hook_;
   bool pauses_;
   int threads_;
-  std::unique_ptr<Md5Pool> md5_pool_;  // during the folder walks, with workers
+  std::unique_ptr<ReadAheadPool> read_ahead_;  // during the folder walks, with workers
   uint8_t area_mask_ = kAreaMask;
 
   std::atomic<int32_t> stop_request_{0};

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -266,6 +267,7 @@ class GrowingAfterListing : public DirectorySource {
   GrowingAfterListing(DirectorySource* real, const ScratchFolder* dir) : real_(real), dir_(dir) {}
   bool List(const std::string& folder, std::vector<DirEntry>* entries) override {
     bool ok = real_->List(folder, entries);
+    std::lock_guard<std::mutex> lock(mu_);  // workers list folders ahead of the walk
     for (const auto& [relative, size] : growth) std::filesystem::resize_file(dir_->Host(relative), size);
     growth.clear();
     return ok;
@@ -278,6 +280,7 @@ class GrowingAfterListing : public DirectorySource {
  private:
   DirectorySource* real_;
   const ScratchFolder* dir_;
+  std::mutex mu_;
 };
 
 TEST_P(FolderScanTest, SpecialFilesAreCountedNeverReadAndEndTheScan) {
@@ -787,11 +790,64 @@ TEST_P(FolderScanTest, FilesAreReadOnlyWhenAChecksumCanDecide) {
   }
 }
 
-// Runs the same stopped scan with the files read on the scan thread alone
-// and with the fixture's threads; a stop while the workers are reading ahead
-// must leave the same findings and counters as the lone scan thread, and no
-// worker may start on a file once the stop is requested (beyond the files
-// the workers were about to start).
+// A directory source that counts the listings of each folder, from any thread.
+class CountingDirectories : public DirectorySource {
+ public:
+  explicit CountingDirectories(DirectorySource* real) : real_(real) {}
+  bool List(const std::string& folder, std::vector<DirEntry>* entries) override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      ++listings_[folder];
+    }
+    return real_->List(folder, entries);
+  }
+  bool FileSize(const std::string& path, uint64_t* size) override { return real_->FileSize(path, size); }
+  std::map<std::string, int> Listings() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return listings_;
+  }
+
+ private:
+  DirectorySource* real_;
+  std::mutex mu_;
+  std::map<std::string, int> listings_;
+};
+
+// With workers the folders are listed ahead of the walk; each is still
+// listed once, and the walk goes by that listing.
+TEST_P(FolderScanTest, EachFolderIsListedOnce) {
+  int bad = builder_.Threat("Bad");
+  builder_.Checksum(kSectionB, Md5::HexOf("known payload"), bad);
+  Load();
+  for (int d = 0; d < 5; ++d) {
+    for (int e = 0; e < 3; ++e) {
+      std::string folder = "t\\d" + std::to_string(d) + "\\e" + std::to_string(e);
+      dir_.Folder(folder);
+      dir_.File(folder + "\\f.bin", d == 3 && e == 1 ? "known payload" : "other");
+    }
+  }
+  std::unique_ptr<ScanPlatform> real = NewPlatformScanPlatform(db_.PathVariables());
+  CountingDirectories directories(real->Directories());
+  platform_.directories_override = &directories;
+  options_.folders = {dir_.Path("t")};
+
+  Scan();
+  platform_.directories_override = nullptr;
+
+  std::map<std::string, int> listings = directories.Listings();
+  EXPECT_EQ(listings.size(), 1u + 5 + 15);
+  for (const auto& [folder, count] : listings) EXPECT_EQ(count, 1) << folder;
+  EXPECT_EQ(Describe(found_), (Strings{"4 Bad " + dir_.Path("t\\d3\\e1\\f.bin")}));
+  EXPECT_EQ(status_.foldersProcessed, 5 + 15);
+  EXPECT_EQ(status_.filesProcessed, 15);
+}
+
+// A stop requested while the workers read ahead (when one of them, or the
+// walk, lists s\b) ends the scan at the walk's next entry: the findings are
+// those of the scan without a stop up to that point, in its order, nothing
+// is reported at the end, and no worker starts on a file once the stop is
+// requested (beyond the files the workers were about to start). On the scan
+// thread alone the stop comes when the walk enters b, so it ends there.
 TEST_P(FolderScanTest, StopWhileTheWorkersReadAhead) {
   int known = builder_.Threat("Known");
   builder_.Checksum(kSectionB, Md5::HexOf("known payload"), known);
@@ -811,10 +867,10 @@ TEST_P(FolderScanTest, StopWhileTheWorkersReadAhead) {
     ScanStatus status;
     int opened_after_stop;
   };
-  auto scan = [&](int threads) {
+  auto scan = [&](int threads, const std::string& stop_folder) {
     ScanDriver* current = nullptr;
     std::unique_ptr<ScanPlatform> real = NewPlatformScanPlatform(db_.PathVariables());
-    StoppingDirectories directories(real->Directories(), dir_.Path("s\\b"), &current);
+    StoppingDirectories directories(real->Directories(), stop_folder, &current);
     platform_.directories_override = &directories;
     RecordingEnv env;
     found_.clear();
@@ -831,19 +887,21 @@ TEST_P(FolderScanTest, StopWhileTheWorkersReadAhead) {
     return r;
   };
 
-  Result alone = scan(1);
-  Result pooled = scan(threads_);
+  Result whole = scan(1, "-");
+  Result alone = scan(1, dir_.Path("s\\b"));
+  Result pooled = scan(threads_, dir_.Path("s\\b"));
 
-  EXPECT_EQ(pooled.found, alone.found);
-  EXPECT_NE(std::find(alone.found.begin(), alone.found.end(), "4 Known " + dir_.Path("s\\a\\a3")),
-            alone.found.end());
-  for (int i = 0; i < kScanCounterCount; ++i)
-    EXPECT_EQ(ScanCounterValue(pooled.status, i), ScanCounterValue(alone.status, i)) << ScanCounterName(i);
-  EXPECT_EQ(pooled.status.currentItem, alone.status.currentItem);
-  EXPECT_EQ(pooled.status.state, kScanFinished);
+  EXPECT_EQ(whole.found, (Strings{"4 Known " + dir_.Path("s\\a\\a3"), "4 Known " + dir_.Path("s\\b\\x.bin")}));
+  EXPECT_EQ(alone.found, (Strings{"4 Known " + dir_.Path("s\\a\\a3")}));
   EXPECT_EQ(alone.status.foldersProcessed, 2);  // a and b; the walk ended in b
-  EXPECT_EQ(hook_.calls, 0);
   EXPECT_EQ(alone.opened_after_stop, 0);
+  // Pooled, s\b is listed ahead of the walk, so the stop may come earlier;
+  // what was found up to it is the whole scan's, in its order.
+  ASSERT_LT(pooled.found.size(), whole.found.size());
+  EXPECT_TRUE(std::equal(pooled.found.begin(), pooled.found.end(), whole.found.begin()));
+  EXPECT_LE(pooled.status.filesProcessed, alone.status.filesProcessed);
+  EXPECT_EQ(pooled.status.state, kScanFinished);
+  EXPECT_EQ(hook_.calls, 0);
   EXPECT_LE(pooled.opened_after_stop, threads_ - 1);
 }
 
