@@ -22,6 +22,7 @@ namespace {
 
 using scantest::DbBuilder;
 using scantest::Describe;
+using scantest::ForwardingEnv;
 using scantest::ScratchFolder;
 using scantest::TestPlatform;
 using Strings = std::vector<std::string>;
@@ -572,25 +573,15 @@ class StoppingDirectories : public DirectorySource {
 
 // An Env that sets the stop request when a given file is opened (for its
 // MD5 text).
-class StoppingEnv : public Env {
+class StoppingEnv : public ForwardingEnv {
  public:
   StoppingEnv(std::string path, ScanDriver** driver) : path_(std::move(path)), driver_(driver) {}
-  std::string ProgramFolder() override { return real_->ProgramFolder(); }
-  bool ReadFileToString(const std::string& path, std::string* out) override {
-    return real_->ReadFileToString(path, out);
-  }
   std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
     if (path == path_) (*driver_)->RequestStop();
     return real_->OpenSequential(path);
   }
-  bool WriteFileAtomically(const std::string& path, std::string_view data) override {
-    return real_->WriteFileAtomically(path, data);
-  }
-  bool RemoveFile(const std::string& path) override { return real_->RemoveFile(path); }
-  bool FileExists(const std::string& path) override { return real_->FileExists(path); }
 
  private:
-  Env* real_ = Env::Default();
   std::string path_;
   ScanDriver** driver_;
 };
@@ -695,12 +686,8 @@ TEST_P(FolderScanTest, StopAtEachStage) {
 
 // An Env that notes every file opened for reading (from any thread), and
 // whether the scan's stop request was already set when the open began.
-class RecordingEnv : public Env {
+class RecordingEnv : public ForwardingEnv {
  public:
-  std::string ProgramFolder() override { return real_->ProgramFolder(); }
-  bool ReadFileToString(const std::string& path, std::string* out) override {
-    return real_->ReadFileToString(path, out);
-  }
   std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -709,11 +696,6 @@ class RecordingEnv : public Env {
     }
     return real_->OpenSequential(path);
   }
-  bool WriteFileAtomically(const std::string& path, std::string_view data) override {
-    return real_->WriteFileAtomically(path, data);
-  }
-  bool RemoveFile(const std::string& path) override { return real_->RemoveFile(path); }
-  bool FileExists(const std::string& path) override { return real_->FileExists(path); }
 
   Strings Opened() {
     std::lock_guard<std::mutex> lock(mu_);
@@ -729,7 +711,6 @@ class RecordingEnv : public Env {
   const ScanDriver* driver = nullptr;
 
  private:
-  Env* real_ = Env::Default();
   std::mutex mu_;
   Strings opened_;
   int opened_after_stop_ = 0;

@@ -20,13 +20,14 @@ namespace {
 
 using scantest::DbBuilder;
 using scantest::Describe;
+using scantest::ForwardingEnv;
 using scantest::ScratchFolder;
 using scantest::TestPlatform;
 using Strings = std::vector<std::string>;
 
 // Holds the opening of one file (for its checksum) until it is opened: the
 // scan thread is then busy with that file for as long as the test wants.
-class GateEnv : public Env {
+class GateEnv : public ForwardingEnv {
  public:
   explicit GateEnv(std::string path) : path_(std::move(path)) {}
   void Open() {
@@ -38,10 +39,6 @@ class GateEnv : public Env {
     std::unique_lock<std::mutex> lock(mu_);
     cv_.wait(lock, [this] { return entered_; });
   }
-  std::string ProgramFolder() override { return real_->ProgramFolder(); }
-  bool ReadFileToString(const std::string& path, std::string* out) override {
-    return real_->ReadFileToString(path, out);
-  }
   std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
     if (path == path_) {
       std::unique_lock<std::mutex> lock(mu_);
@@ -51,14 +48,8 @@ class GateEnv : public Env {
     }
     return real_->OpenSequential(path);
   }
-  bool WriteFileAtomically(const std::string& path, std::string_view data) override {
-    return real_->WriteFileAtomically(path, data);
-  }
-  bool RemoveFile(const std::string& path) override { return real_->RemoveFile(path); }
-  bool FileExists(const std::string& path) override { return real_->FileExists(path); }
 
  private:
-  Env* real_ = Env::Default();
   std::string path_;
   std::mutex mu_;
   std::condition_variable cv_;

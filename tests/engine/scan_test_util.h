@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -255,6 +256,27 @@ class TestPlatform : public ScanPlatform, public ProcessSource {
 };
 
 // "kind threat path" per finding, for compact comparisons.
+// An Env that passes every call to the real one; a test's Env derives from
+// it and overrides only what it watches.
+class ForwardingEnv : public Env {
+ public:
+  std::string ProgramFolder() override { return real_->ProgramFolder(); }
+  bool ReadFileToString(const std::string& path, std::string* out) override {
+    return real_->ReadFileToString(path, out);
+  }
+  std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
+    return real_->OpenSequential(path);
+  }
+  bool WriteFileAtomically(const std::string& path, std::string_view data) override {
+    return real_->WriteFileAtomically(path, data);
+  }
+  bool RemoveFile(const std::string& path) override { return real_->RemoveFile(path); }
+  bool FileExists(const std::string& path) override { return real_->FileExists(path); }
+
+ protected:
+  Env* real_ = Env::Default();
+};
+
 inline std::vector<std::string> Describe(const FoundList& found) {
   std::vector<std::string> out;
   for (const FoundItem& f : found)
