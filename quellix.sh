@@ -115,23 +115,47 @@ run_ctest() {  # folder [ctest arguments]
   [ "$rc" = 0 ] || [ "$failed" != 0 ] || FAILED=$((FAILED + 1))
 }
 
+# Runs one stage of the test run and notes how long it took.
+STAGE_TIMES=()
+timed_stage() {  # name command...
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  STAGE_TIMES+=("$(printf '%5d s  %s' $((SECONDS - start)) "$name")")
+}
+
+run_wine_suites() {
+  local suite
+  for suite in $(cd "$BUILD/win32" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p'); do
+    timed_stage "$suite under Wine" run_ctest "$BUILD/win32" -R "^$suite\$"
+  done
+}
+
 cmd_test() {
+  local start=$SECONDS
   deps
+  timed_stage "set-up and builds" build_all_for_test
+  testbed_start "$BUILD/win32"
+  trap testbed_stop EXIT
+  PASSED=0; FAILED=0
+  timed_stage "native tests" run_ctest "$BUILD/native"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    timed_stage "native engine tests under the race detector" run_ctest "$BUILD/tsan" -R '^engine_tests$'
+  timed_stage "fuzz targets, ${QX_FUZZ_SECONDS:-5} s each" run_fuzz "${QX_FUZZ_SECONDS:-5}"
+  run_wine_suites
+  testbed_stop; trap - EXIT
+  echo "quellix: stage times"
+  printf '  %s\n' "${STAGE_TIMES[@]}"
+  echo "quellix: $PASSED passed, $FAILED failed in $((SECONDS - start)) s"
+  [ "$FAILED" = 0 ]
+}
+
+build_all_for_test() {
   build_native
   build_tsan
   build_fuzz
   build_win32
-  testbed_start "$BUILD/win32"
-  trap testbed_stop EXIT
-  PASSED=0; FAILED=0
-  echo "== native tests"; run_ctest "$BUILD/native"
-  echo "== native engine tests under the race detector"
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest "$BUILD/tsan" -R '^engine_tests$'
-  echo "== fuzz targets, ${QX_FUZZ_SECONDS:-5} s each"; run_fuzz "${QX_FUZZ_SECONDS:-5}"
-  echo "== win32 and GUI tests under Wine"; run_ctest "$BUILD/win32"
-  testbed_stop; trap - EXIT
-  echo "quellix: $PASSED passed, $FAILED failed"
-  [ "$FAILED" = 0 ]
 }
 
 cmd_run() {

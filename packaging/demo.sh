@@ -48,8 +48,14 @@ if [ ! -f "$FONTS/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; th
   mkdir -p "$FONTS" && cp /usr/share/wine/fonts/marlett.ttf "$FONTS/"
 fi
 if [ -n "$XVFB_PID" ]; then
-  # No window manager on the private display: Wine draws the window frames.
+  # No window manager on the private display: Wine draws the window frames
+  # and manages the windows itself (else each window that hides waits for a
+  # manager's answer). On a real desktop the desktop's manager keeps them.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+else
+  wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Decorated /f >/dev/null 2>&1 || true
+  wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
 fi
 
 # The program as a user gets it: its installer, run silently (over an
@@ -109,7 +115,21 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 xwininfo -root -tree 2>/dev/null | grep -q "\"$CAPTION\"" || { echo "demo: the window \"$CAPTION\" never showed" >&2; exit 1; }
-sleep 1  # let it paint
+# The frame is ready for the user once the database has loaded: its progress
+# window ("Please wait...") is gone, and the Next button is enabled in the
+# same step. The window shows while the frame is built, so it is looked for
+# until it has been absent for a whole second.
+loading_window_shown() {
+  xwininfo -name "Please wait..." 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+absent=0
+for _ in $(seq 1200); do
+  if loading_window_shown; then absent=0; else absent=$((absent + 1)); fi
+  [ "$absent" -ge 10 ] && break
+  sleep 0.1
+done
+[ "$absent" -ge 10 ] || { echo "demo: the database never finished loading" >&2; exit 1; }
+sleep 0.5  # let the frame paint
 mkdir -p "$BUILD/screenshots"
 SHOT=$BUILD/screenshots/demo.png
 import -window root "$SHOT"

@@ -26,7 +26,11 @@ void LetWineDrawFrames() {
   if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                       nullptr) != ERROR_SUCCESS)
     return;
+  // No window manager runs on the test display: Wine draws the frames and
+  // manages the top-level windows itself, as Windows does, instead of
+  // waiting for a manager's answer each time a window hides.
   RegSetValueExA(key, "Decorated", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+  RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
   RegCloseKey(key);
 }
 

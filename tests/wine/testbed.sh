@@ -38,6 +38,11 @@ testbed_start() {  # build folder
   # which keep that process's output pipe open; start it here, not under a
   # test runner that waits for the pipe to close.
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  # No window manager runs on the test display: Wine draws the frames and
+  # manages the top-level windows itself, as Windows does. Without Managed=N
+  # each window that hides waits about 2 s for a manager's answer.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 </dev/null || true
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
   # A run that was killed may have left a test's own server or mailbox in the
   # program's settings; every run starts from the built-in ones.
   local setting
