@@ -4,14 +4,22 @@
 #define QX_SCAN_FOUND_ITEM_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ThreatRecord;
 
 struct FoundItem {
+  FoundItem() = default;
+  FoundItem(int kind_in, std::string path_in, const ThreatRecord* threat_in, std::string value_name_in = {})
+      : kind(kind_in), path(std::move(path_in)), threat(threat_in), value_name(std::move(value_name_in)) {}
+
   int kind = 0;  // ItemKind, 0 to 6
   std::string path;
   const ThreatRecord* threat = nullptr;
+  // A registry value's own name as enumerated; path is its key's path, ""
+  // and this name. Kept apart because the name may hold "" itself.
+  std::string value_name;
 };
 
 // Emptied when a scan starts, appended only by the scan thread.

@@ -7,16 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include "base/env.h"
 #include "db/item_kind.h"
 #include "db/threat_record.h"
+#include "remedy/folder_remover.h"
+#include "remedy/item_exists.h"
 #include "remedy/log_file.h"
 #include "remedy/removal_messages.h"
-#include "remedy/win/folder_remover.h"
-#include "remedy/win/item_exists.h"
 #include "remedy/win/module_registration.h"
 #include "remedy/win/removal_engine.h"
-#include "remedy/win/registry_path.h"
+#include "remedy/win/system_message_text.h"
+#include "remedy/win/win_remedy_host.h"
 #include "scan/found_item.h"
+#include "scan/win/win_registry_source.h"
 #include "tests/win/remedy_test_util.h"
 
 namespace {
@@ -223,6 +226,24 @@ TEST_F(RemovalTest, RegistryValueThatCannotBeDeletedShowsTheSystemText) {
   EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
 }
 
+// A value whose own name holds "\" is removed by the name the scan kept;
+// the value "b" of a sub-key "a", which the display path could also name,
+// stays.
+TEST_F(RemovalTest, ValueNamedWithABackslash) {
+  std::string key = std::string(kTestKey) + "\\Run";
+  SetStringValue(HKEY_CURRENT_USER, key, "a\\b");
+  SetStringValue(HKEY_CURRENT_USER, key + "\\a", "b");
+  ASSERT_TRUE(ValueExists(HKEY_CURRENT_USER, key.c_str(), "a\\b"));
+  findings_.emplace_back(kKindRegistryValue, "HKEY_CURRENT_USER\\" + key + "\\a\\b", nullptr, "a\\b");
+  checked_.push_back(true);
+
+  RemovalOutcome outcome = Run();
+  EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
+  ASSERT_EQ(1u, boxes_.shown.size());  // the result only
+  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, key.c_str(), "a\\b"));
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, (key + "\\a").c_str(), "b"));
+}
+
 TEST_F(RemovalTest, RegistryPathsThatNameNoKeyDoNothing) {
   std::string key = std::string(kTestKey) + "\\Evil";
   SetStringValue(HKEY_CURRENT_USER, key, "Run1");
@@ -386,7 +407,7 @@ TEST_F(RemovalTest, ReadOnlyFileInAFolderIsAskedFor) {
     boxes_.shown.clear();
     boxes_.answers = {c.answer};
 
-    CFolderRemover remover;
+    CFolderRemover remover(Env::Default(), WinRemedyHost::Default());
     EXPECT_TRUE(remover.Remove(root));
     EXPECT_EQ(0u, remover.error_code());
     ASSERT_EQ(1u, boxes_.shown.size());
@@ -521,7 +542,7 @@ TEST(RemedyLogTest, DeleteWritesItsLogBelowTheProgramFolder) {
 TEST(RemedyFolderRemoverTest, ErrorsAreKeptNotShown) {
   BoxRecorder boxes;
   ScratchFolder scratch("remover");
-  CFolderRemover remover;
+  CFolderRemover remover(Env::Default(), WinRemedyHost::Default());
   EXPECT_EQ("No error", remover.error_text());
   EXPECT_FALSE(remover.Remove(scratch / "absent"));
   EXPECT_NE(0u, remover.error_code());
@@ -535,7 +556,7 @@ TEST(RemedyFolderRemoverTest, ErrorsAreKeptNotShown) {
   HANDLE held = CreateFileA((root + "\\held.dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
-  CFolderRemover second;
+  CFolderRemover second(Env::Default(), WinRemedyHost::Default());
   EXPECT_FALSE(second.Remove(root));
   EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), second.error_code());
   CloseHandle(held);
@@ -559,9 +580,10 @@ TEST(RemedyItemExistsTest, Table) {
       {scratch / "missing.txt", false},
       {scratch / "missing\\deeper.txt", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.exists, ItemExists(c.path)) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(c.exists, ItemExists(Env::Default(), c.path)) << c.path;
 }
 
+// The hives by name, for reading and for writing alike.
 TEST(RemedyRegistryPathTest, RootsByName) {
   struct Case {
     const char* name;
@@ -579,15 +601,13 @@ TEST(RemedyRegistryPathTest, RootsByName) {
       {"HKEY_LOCAL-MACHINE", nullptr},
       {"", nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.root, RegistryRootByName(c.name)) << c.name;
-
-  HKEY root;
-  std::string rest;
-  EXPECT_TRUE(SplitRegistryPath("HKEY_USERS\\a\\b", &root, &rest));
-  EXPECT_EQ(HKEY_USERS, root);
-  EXPECT_EQ("a\\b", rest);
-  EXPECT_FALSE(SplitRegistryPath("HKEY_USERS", &root, &rest));
-  EXPECT_FALSE(SplitRegistryPath("HKEY_NONE\\a", &root, &rest));
+  WinRegistrySource registry;
+  for (const Case& c : cases) {
+    RegKey key = 0;
+    bool found = registry.Root(c.name, &key);
+    EXPECT_EQ(c.root != nullptr, found) << c.name;
+    if (found) EXPECT_EQ(c.root, reinterpret_cast<HKEY>(key)) << c.name;
+  }
 }
 
 }  // namespace

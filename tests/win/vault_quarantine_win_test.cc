@@ -326,6 +326,41 @@ TEST_F(QuarantineJobTest, EveryKindGoesInAndComesBackByteForByte) {
   EXPECT_TRUE(DatFiles(vault.path()).empty());
 }
 
+// A value whose own name holds "\" goes in by that name and comes back
+// under its own key, never as value "b" of a sub-key "a".
+TEST_F(QuarantineJobTest, ValueNamedWithABackslashGoesInAndComesBack) {
+  ScratchFolder vault("vault_backslash_store");
+  const std::string key = std::string(kTestKey) + "\\Run";
+  const std::string data("named with a backslash\0", 23);
+  SetValue(key, "a\\b", REG_SZ, data);
+  SetValue(key + "\\a", "b", REG_SZ, std::string("sub-key\0", 8));
+  const std::string path = std::string(kTestKeyPath) + "\\Run\\a\\b";
+
+  auto job = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+  ASSERT_TRUE(job->AddItem(kQuarantineRegistryValue, path, "a\\b"));
+  Recorder rec;
+  EXPECT_TRUE(RunJob(job.release(), false, &rec).empty());
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_FALSE(ReadValue(key, "a\\b").present);
+  EXPECT_EQ(std::string("sub-key\0", 8), ReadValue(key + "\\a", "b").data);
+  std::vector<std::string> stored = DatFiles(vault.path());
+  ASSERT_EQ(1u, stored.size());
+
+  // The sub-key's value goes meanwhile, so nothing but the restore can
+  // bring a value back under it.
+  SHDeleteKeyA(HKEY_CURRENT_USER, (key + "\\a").c_str());
+  auto back = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+  back->AddQuarantineFile(stored[0]);
+  Recorder rec_back;
+  EXPECT_TRUE(RunJob(back.release(), true, &rec_back).empty());
+  RegValue restored = ReadValue(key, "a\\b");
+  EXPECT_TRUE(restored.present);
+  EXPECT_EQ(static_cast<DWORD>(REG_SZ), restored.type);
+  EXPECT_EQ(data, restored.data);
+  EXPECT_FALSE(KeyExists(key + "\\a"));
+  EXPECT_TRUE(DatFiles(vault.path()).empty());
+}
+
 TEST_F(QuarantineJobTest, CancelDuringACopyLeavesNoFileAndTheOriginalAsItWas) {
   ScratchFolder scratch("vault_cancel");
   ScratchFolder vault("vault_cancel_store");

@@ -1,5 +1,6 @@
 #include "vault/win/quarantined_items_list_dlg.h"
 
+#include <memory>
 #include <vector>
 
 #include "base/env.h"
@@ -19,21 +20,12 @@ constexpr int kCurrentPathColumn = 2;
 // The header and record at the start of a quarantine file, read with
 // sharing allowed; false when they cannot be read or the version is wrong.
 bool ReadQuarantineRecord(const std::string& path, QuarantineItem* item) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  std::string head(kQuarantinePayloadOffset, '\0');
-  DWORD total = 0;
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, &head[total], static_cast<DWORD>(head.size() - total), &got, nullptr) || got == 0) break;
-    total += got;
-    if (total == head.size()) break;
-  }
-  CloseHandle(file);
-  head.resize(total);
+  std::unique_ptr<SequentialFile> file = Env::Default()->OpenShared(path);
+  if (!file) return false;
+  std::string head;
   std::string_view payload;
-  return ParseQuarantineFile(head, item, &payload) == QuarantineFileStatus::kOk;
+  return ReadUpTo(file.get(), kQuarantinePayloadOffset, &head) &&
+         ParseQuarantineFile(head, item, &payload) == QuarantineFileStatus::kOk;
 }
 
 std::string ListOfPaths(const std::vector<std::string>& paths) {

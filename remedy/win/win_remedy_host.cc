@@ -1,0 +1,92 @@
+#include "remedy/win/win_remedy_host.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include "fw/message_box.h"
+#include "remedy/win/module_registration.h"
+#include "remedy/win/system_message_text.h"
+#include "remedy/windows_folder.h"
+
+namespace {
+
+std::string UpperCaseA(const std::string& text) {
+  std::string upper = text;
+  if (!upper.empty()) CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
+  return upper;
+}
+
+}  // namespace
+
+WinRemedyHost* WinRemedyHost::Default() {
+  static WinRemedyHost host;
+  return &host;
+}
+
+void WinRemedyHost::EndProcessesNamed(const std::string& exe_name) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  const std::string wanted = UpperCaseA(exe_name);
+  const DWORD self = GetCurrentProcessId();
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    // The program never ends itself: the rest of the run and its log would
+    // be lost.
+    if (entry.th32ProcessID == self || UpperCaseA(entry.szExeFile) != wanted) continue;
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID);
+    if (process == nullptr) continue;
+    TerminateProcess(process, 0);
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+}
+
+void WinRemedyHost::UnregisterModule(const std::string& path) { ::UnregisterModule(path); }
+
+void WinRemedyHost::RegisterModule(const std::string& path) { ::RegisterModule(path); }
+
+bool WinRemedyHost::PlatformFamily(uint32_t* family) {
+  // The extended structure first, the basic one when that is refused.
+  OSVERSIONINFOEXA ex = {};
+  ex.dwOSVersionInfoSize = sizeof(ex);  // 156 bytes
+  if (GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&ex))) {
+    *family = ex.dwPlatformId;
+    return true;
+  }
+  OSVERSIONINFOA basic = {};
+  basic.dwOSVersionInfoSize = sizeof(basic);  // 148 bytes
+  if (!GetVersionExA(&basic)) return false;
+  *family = basic.dwPlatformId;
+  return true;
+}
+
+bool WinRemedyHost::DeleteAtRestart(const std::string& path) {
+  // Resolved at each call: the 9x family's kernel32 lacks it.
+  typedef BOOL(WINAPI * MoveFileExFn)(LPCSTR, LPCSTR, DWORD);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  MoveFileExFn move_ex = kernel == nullptr ? nullptr
+                                           : reinterpret_cast<MoveFileExFn>(reinterpret_cast<void*>(
+                                                 GetProcAddress(kernel, "MoveFileExA")));
+  if (move_ex == nullptr) return false;
+  return move_ex(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
+std::string WinRemedyHost::WindowsFolder() { return ::WindowsFolder(); }
+
+void WinRemedyHost::RequestQuit() { PostQuitMessage(0); }
+
+void WinRemedyHost::Notify(const std::string& text, const std::string& caption, Icon icon) {
+  UINT type = icon == kStop ? MB_ICONSTOP : icon == kInformation ? MB_ICONINFORMATION : MB_OK;
+  QxMessageBox(nullptr, text.c_str(), caption.c_str(), type);
+}
+
+RemedyHost::Answer WinRemedyHost::Ask(const std::string& text, const std::string& caption) {
+  switch (QxMessageBox(nullptr, text.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return kYes;
+    case IDNO: return kNo;
+    default: return kCancel;  // Cancel, or the box closed
+  }
+}
+
+std::string WinRemedyHost::ErrorText(uint32_t code) { return SystemMessageText(code); }

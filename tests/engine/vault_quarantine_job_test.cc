@@ -1,0 +1,310 @@
+// Quarantine and restore over a memory Env, a memory registry and a
+// recording host: every kind in and back byte for byte, and what each
+// failure leaves behind.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scan/memory_registry.h"
+#include "tests/engine/remedy_test_env.h"
+#include "vault/quarantine_file.h"
+#include "vault/quarantine_job.h"
+
+namespace {
+
+using remedytest::FakeHost;
+using remedytest::FakeProgress;
+using remedytest::MemoryEnv;
+
+const char kVault[] = "C:\\Program\\Quarantine\\";
+const char kValues[] = "HKEY_CURRENT_USER\\Software\\Values";
+
+std::string BinaryContent(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+  return s;
+}
+
+QuarantineRequest Request(int kind, const std::string& path, const std::string& value_name = "") {
+  QuarantineRequest request;
+  EXPECT_TRUE(MakeQuarantineRequest(kind, path, value_name, &request)) << path;
+  return request;
+}
+
+std::string Image(int kind, const std::string& path, const std::string& payload) {
+  QuarantineItem item;
+  MakeQuarantineItem(kind, path, &item);
+  return QuarantineFileImage(item, payload);
+}
+
+class QuarantineJobTest : public ::testing::Test {
+ protected:
+  QuarantineJobTest() { env_.AddFolder(kVault); }
+
+  QuarantineJob Job() { return QuarantineJob(&env_, &registry_, &host_, &progress_, kVault); }
+  std::vector<std::string> Stored() { return env_.FilesIn(kVault); }
+  // The quarantine file of an item, by its stored path.
+  std::string StoredImageOf(const std::string& path) {
+    for (const std::string& q : Stored()) {
+      QuarantineItem item;
+      std::string_view payload;
+      std::string bytes = env_.Data(q);
+      if (ParseQuarantineFile(bytes, &item, &payload) == QuarantineFileStatus::kOk && item.Path() == path)
+        return bytes;
+    }
+    return "<none>";
+  }
+
+  MemoryEnv env_;
+  MemoryRegistry registry_;
+  FakeHost host_;
+  FakeProgress progress_;
+};
+
+TEST_F(QuarantineJobTest, EveryKindGoesInAndComesBackByteForByte) {
+  const std::string file_bytes = BinaryContent(70000);
+  env_.AddFile("C:\\pest.exe", file_bytes);
+  env_.AddFile("C:\\Cookies\\user@tracker[1].txt", "id=42\n");
+  env_.AddFile("C:\\hook.dll", "MZ module");
+  struct Value {
+    const char* name;
+    uint32_t type;
+    std::string data;
+  };
+  const Value values[] = {
+      {"sz", kRegSz, std::string("run me\0", 7)},
+      {"multi", kRegMultiSz, std::string("one\0two\0\0", 9)},
+      {"dword", kRegDword, std::string("\x78\x56\x34\x12", 4)},
+      {"binary", kRegBinary, std::string("\x00\xff\x10", 3)},
+      {"a\\b", kRegSz, std::string("named with a backslash\0", 23)},
+  };
+  for (const Value& v : values) registry_.SetValue(kValues, v.name, v.data, v.type);
+  // A sub-key whose value the backslash name could be taken for.
+  registry_.SetValue(std::string(kValues) + "\\a", "b", "sub-key value");
+  registry_.SetValue("HKEY_CURRENT_USER\\Software\\PestKey\\Sub", "x", "y");
+
+  std::vector<QuarantineRequest> items = {
+      Request(kQuarantineFile, "C:\\pest.exe"),
+      Request(kQuarantineRegistryKey, "HKEY_CURRENT_USER\\Software\\PestKey"),
+      Request(kQuarantineModule, "C:\\hook.dll"),
+  };
+  for (const Value& v : values)
+    items.push_back(Request(kQuarantineRegistryValue, std::string(kValues) + "\\" + v.name, v.name));
+  items.push_back(Request(kQuarantineFile, "C:\\Cookies\\user@tracker[1].txt"));
+  Job().QuarantineAll(items);
+
+  EXPECT_TRUE(progress_.failures.empty());
+  EXPECT_TRUE(host_.notices.empty());
+  // The module first, then the values, the key, and the files.
+  ASSERT_EQ(items.size(), progress_.items.size());
+  EXPECT_EQ("C:\\hook.dll", progress_.items.front());
+  EXPECT_EQ("HKEY_CURRENT_USER\\Software\\PestKey", progress_.items[items.size() - 3]);
+  EXPECT_EQ("C:\\Cookies\\user@tracker[1].txt", progress_.items.back());
+  EXPECT_EQ("9 of 9", progress_.counters.back());
+  // Only the file copies move the bar.
+  EXPECT_EQ((std::vector<int>{9, 70000, 6}), progress_.ranges);
+  EXPECT_EQ(6, progress_.positions.back());
+  EXPECT_EQ((std::vector<std::string>{"unregister C:\\hook.dll"}), host_.calls);
+
+  EXPECT_FALSE(env_.Has("C:\\pest.exe"));
+  EXPECT_FALSE(env_.Has("C:\\hook.dll"));
+  EXPECT_FALSE(registry_.HasKey("HKEY_CURRENT_USER\\Software\\PestKey"));
+  EXPECT_EQ("HKEY_CURRENT_USER\\Software\\Values\n"
+            "HKEY_CURRENT_USER\\Software\\Values\\a\n"
+            "HKEY_CURRENT_USER\\Software\\Values\\a\\=b 1 sub-key value\n",
+            registry_.Dump(kValues));
+
+  // The layout byte for byte: a name holding "\" alone gets its length
+  // after the data.
+  ASSERT_EQ(items.size(), Stored().size());
+  EXPECT_EQ(Image(kQuarantineFile, "C:\\pest.exe", file_bytes), StoredImageOf("C:\\pest.exe"));
+  EXPECT_EQ(Image(kQuarantineModule, "C:\\hook.dll", "MZ module"), StoredImageOf("C:\\hook.dll"));
+  EXPECT_EQ(Image(kQuarantineRegistryKey, "HKEY_CURRENT_USER\\Software\\PestKey", ""),
+            StoredImageOf("HKEY_CURRENT_USER\\Software\\PestKey"));
+  EXPECT_EQ(Image(kQuarantineRegistryValue, std::string(kValues) + "\\sz", RegistryValuePayload(kRegSz, values[0].data)),
+            StoredImageOf(std::string(kValues) + "\\sz"));
+  EXPECT_EQ(Image(kQuarantineRegistryValue, std::string(kValues) + "\\a\\b",
+                  RegistryValuePayload(kRegSz, values[4].data) + std::string("QXVN\x03\0\0\0", 8)),
+            StoredImageOf(std::string(kValues) + "\\a\\b"));
+
+  FakeProgress back;
+  QuarantineJob restore(&env_, &registry_, &host_, &back, kVault);
+  restore.RestoreAll(Stored());
+  EXPECT_TRUE(back.failures.empty());
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_EQ(file_bytes, env_.Data("C:\\pest.exe"));
+  EXPECT_EQ("MZ module", env_.Data("C:\\hook.dll"));
+  EXPECT_EQ("id=42\n", env_.Data("C:\\Cookies\\user@tracker[1].txt"));
+  EXPECT_EQ("register C:\\hook.dll", host_.calls.back());
+  // The key comes back empty.
+  EXPECT_EQ("HKEY_CURRENT_USER\\Software\\PestKey\n", registry_.Dump("HKEY_CURRENT_USER\\Software\\PestKey"));
+  for (const Value& v : values) {
+    uint32_t type = 0;
+    std::string data;
+    EXPECT_TRUE(registry_.GetValue(kValues, v.name, &type, &data)) << v.name;
+    EXPECT_EQ(v.type, type) << v.name;
+    EXPECT_EQ(v.data, data) << v.name;
+  }
+}
+
+// A quarantine file written before names were kept apart has no length
+// after the data: its path is split at the last "\", as it always was.
+TEST_F(QuarantineJobTest, OldValueFilesRestoreAsBefore) {
+  env_.AddFile(std::string(kVault) + "old.dat",
+               Image(kQuarantineRegistryValue, std::string(kValues) + "\\Run\\x", RegistryValuePayload(kRegSz, "d")));
+  Job().RestoreAll({std::string(kVault) + "old.dat"});
+  uint32_t type;
+  std::string data;
+  EXPECT_TRUE(registry_.GetValue(std::string(kValues) + "\\Run", "x", &type, &data));
+  EXPECT_EQ("d", data);
+  EXPECT_TRUE(Stored().empty());
+}
+
+TEST_F(QuarantineJobTest, ItemsThatCannotGoInStayWhole) {
+  env_.AddFile("C:\\held.exe", "held open");
+  env_.Hold("C:\\held.exe");
+  env_.AddFile("C:\\unreadable.exe", "bad sectors");
+  env_.MakeUnreadable("C:\\unreadable.exe");
+  env_.AddFile("C:\\fine.exe", "fine");
+  registry_.SetValue("HKEY_CURRENT_USER\\Software\\Locked", "v", "x");
+  registry_.Protect("HKEY_CURRENT_USER\\Software\\Locked");
+  std::vector<QuarantineRequest> items = {
+      Request(kQuarantineFile, "C:\\missing.exe"),
+      Request(kQuarantineFile, "C:\\held.exe"),
+      Request(kQuarantineFile, "C:\\unreadable.exe"),
+      Request(kQuarantineFile, "C:\\fine.exe"),
+      Request(kQuarantineRegistryValue, std::string(kValues) + "\\NoSuchValue"),
+      Request(kQuarantineRegistryValue, "HKEY_CURRENT_USER\\Software\\Locked\\v"),
+      Request(kQuarantineRegistryKey, "HKEY_CURRENT_USER\\"),
+      Request(kQuarantineRegistryKey, "HKEY_NOWHERE\\Key"),
+  };
+  Job().QuarantineAll(items);
+  EXPECT_EQ((std::vector<std::string>{std::string(kValues) + "\\NoSuchValue",
+                                      "HKEY_CURRENT_USER\\Software\\Locked\\v", "HKEY_CURRENT_USER\\",
+                                      "HKEY_NOWHERE\\Key", "C:\\missing.exe", "C:\\held.exe",
+                                      "C:\\unreadable.exe"}),
+            progress_.failures);
+  EXPECT_EQ("held open", env_.Data("C:\\held.exe"));
+  EXPECT_EQ("bad sectors", env_.Data("C:\\unreadable.exe"));
+  EXPECT_FALSE(env_.Has("C:\\fine.exe"));
+  uint32_t type;
+  std::string data;
+  EXPECT_TRUE(registry_.GetValue("HKEY_CURRENT_USER\\Software\\Locked", "v", &type, &data));
+  // The held file keeps its complete copy; the locked value's copy is kept
+  // too, since the value is still there to be found again.
+  std::vector<std::string> kept;
+  for (const std::string& q : Stored()) {
+    QuarantineItem item;
+    std::string_view payload;
+    std::string bytes = env_.Data(q);
+    ASSERT_EQ(QuarantineFileStatus::kOk, ParseQuarantineFile(bytes, &item, &payload));
+    kept.emplace_back(item.Path());
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ((std::vector<std::string>{"C:\\fine.exe", "C:\\held.exe", "HKEY_CURRENT_USER\\Software\\Locked\\v"}),
+            kept);
+}
+
+// No quarantine folder, or a disk that fills while writing: nothing is
+// left behind and the original stays as it was.
+TEST_F(QuarantineJobTest, RefusedWritesLeaveTheOriginal) {
+  const std::string bytes = BinaryContent(5000);
+  const size_t value_file = kQuarantinePayloadOffset + RegistryValuePayload(kRegSz, "x").size();
+  struct Case {
+    const char* what;
+    long long budget;
+    bool vault;
+    bool value_stays;
+  } cases[] = {
+      {"no quarantine folder", -1, false, true},
+      {"full at once", 100, true, true},
+      {"full during the file's copy", static_cast<long long>(value_file + kQuarantinePayloadOffset + 1000), true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryEnv env;
+    MemoryRegistry registry;
+    if (c.vault) env.AddFolder(kVault);
+    env.AddFile("C:\\big.bin", bytes);
+    registry.SetValue(kValues, "v", "x");
+    env.write_budget = c.budget;
+    FakeProgress progress;
+    QuarantineJob job(&env, &registry, &host_, &progress, kVault);
+    job.QuarantineAll({Request(kQuarantineFile, "C:\\big.bin"),
+                       Request(kQuarantineRegistryValue, std::string(kValues) + "\\v")});
+    std::vector<std::string> failures = {"C:\\big.bin"};
+    if (c.value_stays) failures.insert(failures.begin(), std::string(kValues) + "\\v");
+    EXPECT_EQ(failures, progress.failures);
+    EXPECT_EQ(bytes, env.Data("C:\\big.bin"));
+    EXPECT_EQ(c.value_stays ? 0u : 1u, env.FilesIn(kVault).size());
+    uint32_t type;
+    std::string data;
+    EXPECT_EQ(c.value_stays, registry.GetValue(kValues, "v", &type, &data));
+  }
+}
+
+TEST_F(QuarantineJobTest, CancelDuringACopyLeavesNoFileAndTheOriginal) {
+  const std::string bytes = BinaryContent(1 << 20);
+  env_.AddFile("C:\\big.bin", bytes);
+  env_.AddFile("C:\\after.txt", "later");
+  progress_.cancel_at = 1;  // the first time the bar moves
+  Job().QuarantineAll({Request(kQuarantineFile, "C:\\big.bin"), Request(kQuarantineFile, "C:\\after.txt")});
+  EXPECT_TRUE(progress_.failures.empty());  // a cancelled item is no failure to report
+  EXPECT_EQ(1u, progress_.items.size());
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_EQ(bytes, env_.Data("C:\\big.bin"));
+  EXPECT_EQ("later", env_.Data("C:\\after.txt"));
+}
+
+TEST_F(QuarantineJobTest, RestoreKeepsWhatItCannotPutBack) {
+  auto store = [&](const std::string& name, const std::string& bytes) {
+    env_.AddFile(kVault + name, bytes);
+    return kVault + name;
+  };
+  std::string wrong_version = Image(kQuarantineFile, "C:\\w.txt", "w");
+  wrong_version[3] = 0x40;
+  registry_.AddKey("HKEY_CURRENT_USER\\Software\\Locked");
+  registry_.Protect("HKEY_CURRENT_USER\\Software\\Locked");
+  const std::string q_gone = store("gone.dat", Image(kQuarantineFile, "C:\\gone\\a.txt", "a"));
+  const std::string q_one = store("one.dat", Image(kQuarantineFile, "C:\\one.txt", "first"));
+  const std::string q_wrong = store("wrong.dat", wrong_version);
+  const std::string q_short = store("short.dat", Image(kQuarantineFile, "C:\\s.txt", "s").substr(0, 2000));
+  const std::string q_no_payload = store("nopayload.dat", Image(kQuarantineRegistryValue, std::string(kValues) + "\\e", ""));
+  const std::string q_cut = store("cut.dat", Image(kQuarantineRegistryValue, std::string(kValues) + "\\cut",
+                                                   RegistryValuePayload(kRegSz, "abcdef").substr(0, 10)));
+  const std::string q_locked = store("locked.dat", Image(kQuarantineRegistryValue, "HKEY_CURRENT_USER\\Software\\Locked\\v",
+                                                         RegistryValuePayload(kRegSz, "x")));
+  const std::string q_locked_key =
+      store("lockedkey.dat", Image(kQuarantineRegistryKey, "HKEY_CURRENT_USER\\Software\\Locked\\Sub", ""));
+  const std::string q_unreadable = store("unreadable.dat", Image(kQuarantineFile, "C:\\u.txt", "u"));
+  env_.MakeUnreadable(q_unreadable);
+  env_.AddFile("C:\\held.txt", "the user's own");
+  env_.Hold("C:\\held.txt");
+  const std::string q_held = store("held.dat", Image(kQuarantineFile, "C:\\held.txt", "old"));
+  const std::string q_missing = std::string(kVault) + "never.dat";
+  const std::string q_two = store("two.dat", Image(kQuarantineFile, "C:\\two.txt", "second"));
+
+  Job().RestoreAll({q_gone, q_one, q_wrong, q_short, q_no_payload, q_cut, q_locked, q_locked_key, q_unreadable,
+                    q_held, q_missing, q_two});
+  EXPECT_EQ((std::vector<std::string>{"C:\\gone\\a.txt", q_wrong, q_short, std::string(kValues) + "\\e",
+                                      std::string(kValues) + "\\cut", "HKEY_CURRENT_USER\\Software\\Locked\\v",
+                                      "HKEY_CURRENT_USER\\Software\\Locked\\Sub", q_unreadable, "C:\\held.txt",
+                                      q_missing}),
+            progress_.failures);
+  EXPECT_EQ("first", env_.Data("C:\\one.txt"));
+  EXPECT_EQ("second", env_.Data("C:\\two.txt"));
+  EXPECT_EQ("the user's own", env_.Data("C:\\held.txt"));
+  EXPECT_FALSE(env_.Has("C:\\gone"));
+  EXPECT_FALSE(env_.Has(q_one));
+  EXPECT_FALSE(env_.Has(q_two));
+  for (const std::string& q : {q_gone, q_wrong, q_short, q_no_payload, q_cut, q_locked, q_locked_key, q_unreadable, q_held})
+    EXPECT_TRUE(env_.Has(q)) << q;
+  EXPECT_FALSE(registry_.HasKey(kValues));
+  EXPECT_FALSE(registry_.HasKey("HKEY_CURRENT_USER\\Software\\Locked\\Sub"));
+  EXPECT_EQ(0, registry_.OpenKeys());
+}
+
+}  // namespace
