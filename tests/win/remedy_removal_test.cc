@@ -606,7 +606,9 @@ TEST(RemedyRegistryPathTest, RootsByName) {
     RegKey key = 0;
     bool found = registry.Root(c.name, &key);
     EXPECT_EQ(c.root != nullptr, found) << c.name;
-    if (found) EXPECT_EQ(c.root, reinterpret_cast<HKEY>(key)) << c.name;
+    if (found) {
+      EXPECT_EQ(c.root, reinterpret_cast<HKEY>(key)) << c.name;
+    }
   }
 }
 
