@@ -23,7 +23,7 @@ uint32_t OpenKeyPath(RegistryStore* store, const std::string& display, KeyAccess
 
 bool RegistryKeyExists(RegistryStore* store, const std::string& display);
 // Whether the path names a key below a known hive, as opposed to a hive
-// itself ("HKEY_CURRENT_USER", "HKEY_CURRENT_USER") or nothing.
+// itself ("HKEY_CURRENT_USER", "HKEY_CURRENT_USER\") or nothing.
 bool NamesKeyBelowHive(RegistryStore* store, const std::string& display);
 // Creates the key with any missing parent; false when that is refused. A
 // bare hive is not a key to create.

@@ -219,6 +219,14 @@ uint32_t MemoryRegistry::Create(RegKey parent, const std::string& sub_key, RegKe
   return 0;
 }
 
+uint32_t MemoryRegistry::QueryCounts(RegKey key, uint32_t* sub_keys, uint32_t* values) {
+  Node* node = NodeOf(key);
+  if (node == nullptr) return kErrorFileNotFound;
+  *sub_keys = static_cast<uint32_t>(node->children.size());
+  *values = static_cast<uint32_t>(node->values.size());
+  return 0;
+}
+
 uint32_t MemoryRegistry::QueryValue(RegKey key, const std::string& name, uint32_t* type, std::string* data) {
   Node* node = NodeOf(key);
   if (node == nullptr) return kErrorFileNotFound;

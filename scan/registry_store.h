@@ -28,6 +28,9 @@ class RegistryStore : public RegistrySource {
   // missing parent on the way.
   virtual uint32_t Create(RegKey parent, const std::string& sub_key, RegKey* key) = 0;
 
+  // How many sub-keys and values the key has, to tell an enumeration that
+  // ended at a name too long for it from one that saw everything.
+  virtual uint32_t QueryCounts(RegKey key, uint32_t* sub_keys, uint32_t* values) = 0;
   // A value's type and bytes ("" is the default value).
   virtual uint32_t QueryValue(RegKey key, const std::string& name, uint32_t* type, std::string* data) = 0;
   virtual uint32_t SetValue(RegKey key, const std::string& name, uint32_t type, std::string_view data) = 0;

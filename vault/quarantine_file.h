@@ -1,6 +1,7 @@
 // The layout of a quarantine file: a 144-byte header whose first four bytes
 // are the float 1.0, the item's record, then the payload by kind (the file's
-// bytes, or a registry value's type, size and data; nothing for a key).
+// bytes, a registry value's type, size and data, or a key's subtree, which
+// files from before subtrees were kept lack).
 // Quarantine files are neither compressed nor enciphered.
 #ifndef QX_VAULT_QUARANTINE_FILE_H_
 #define QX_VAULT_QUARANTINE_FILE_H_

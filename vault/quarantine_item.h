@@ -15,7 +15,7 @@
 enum QuarantineKind : int32_t {
   kQuarantineModule = 1,         // a registered module: unregistered, then kept as a file
   kQuarantineRegistryValue = 2,  // its type and data are kept
-  kQuarantineRegistryKey = 3,    // only its path is kept; it comes back empty
+  kQuarantineRegistryKey = 3,    // its whole subtree is kept (only its path in older files)
   kQuarantineFile = 4,           // files and cookies, byte for byte
 };
 

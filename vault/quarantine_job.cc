@@ -10,6 +10,7 @@
 #include "remedy/unique_name.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_progress.h"
+#include "vault/registry_subtree.h"
 
 namespace {
 
@@ -147,9 +148,13 @@ bool QuarantineJob::QuarantineRegistryKey(const QuarantineItem& item, const std:
   const std::string path(item.Path());
   // A path that names a whole hive is never deleted, so never quarantined.
   if (!NamesKeyBelowHive(registry_, path)) return false;
+  // The whole subtree goes into the file, or the key stays: a key too large
+  // to keep, or one that cannot be read whole, is never deleted.
+  std::string subtree;
+  if (SaveRegistrySubtree(registry_, path, kMaxKeySubtreeBytes, &subtree) != SubtreeSave::kOk) return false;
   std::unique_ptr<WritableFile> out = env_->NewWritableFile(quarantine_file);
   if (!out) return false;
-  if (!out->Append(QuarantineFileImage(item)) || !out->Close()) {
+  if (!out->Append(QuarantineFileImage(item, subtree)) || !out->Close()) {
     out.reset();
     env_->RemoveFile(quarantine_file);
     return false;
@@ -185,7 +190,7 @@ bool QuarantineJob::Restore(size_t index, size_t count, const std::string& quara
       restored = RestoreRegistryValue(item, in.get(), left);
       break;
     case kQuarantineRegistryKey:
-      restored = RestoreRegistryKey(item);
+      restored = RestoreRegistryKey(item, in.get(), left);
       break;
     default:
       break;
@@ -223,6 +228,12 @@ bool QuarantineJob::RestoreRegistryValue(const QuarantineItem& item, SequentialF
   return WriteRegistryValue(registry_, ValueWithNameSize(item.Path(), name_size), type, data);
 }
 
-bool QuarantineJob::RestoreRegistryKey(const QuarantineItem& item) {
-  return CreateRegistryKey(registry_, std::string(item.Path()));
+bool QuarantineJob::RestoreRegistryKey(const QuarantineItem& item, SequentialFile* in, uint64_t left) {
+  const std::string path(item.Path());
+  // Files written before subtrees were kept hold the path alone: the key
+  // comes back empty, as it always did.
+  if (left == 0) return CreateRegistryKey(registry_, path);
+  std::string payload;
+  if (left > kMaxKeySubtreeBytes || !ReadUpTo(in, static_cast<size_t>(left), &payload)) return false;
+  return RestoreRegistrySubtree(registry_, path, payload) == SubtreeRestore::kOk;
 }

@@ -54,7 +54,7 @@ class QuarantineJob {
   bool QuarantineRegistryKey(const QuarantineItem& item, const std::string& quarantine_file);
   bool RestoreFile(const QuarantineItem& item, SequentialFile* in, uint64_t left);
   bool RestoreRegistryValue(const QuarantineItem& item, SequentialFile* in, uint64_t left);
-  bool RestoreRegistryKey(const QuarantineItem& item);
+  bool RestoreRegistryKey(const QuarantineItem& item, SequentialFile* in, uint64_t left);
 
   // The one copy loop of both directions: total bytes from in to out in
   // chunks, moving the progress bar, checking the cancel flag after each

@@ -107,6 +107,15 @@ uint32_t WinRegistrySource::Create(RegKey parent, const std::string& sub_key, Re
   return static_cast<uint32_t>(result);
 }
 
+uint32_t WinRegistrySource::QueryCounts(RegKey key, uint32_t* sub_keys, uint32_t* values) {
+  DWORD keys = 0, vals = 0;
+  LONG result = RegQueryInfoKeyA(H(key), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &vals, nullptr, nullptr,
+                                 nullptr, nullptr);
+  *sub_keys = keys;
+  *values = vals;
+  return static_cast<uint32_t>(result);
+}
+
 uint32_t WinRegistrySource::QueryValue(RegKey key, const std::string& name, uint32_t* type, std::string* data) {
   DWORD size = 0;
   DWORD kind = 0;

@@ -17,6 +17,7 @@ class WinRegistrySource : public RegistryStore {
 
   uint32_t OpenWritable(RegKey parent, const std::string& sub_key, RegKey* key) override;
   uint32_t Create(RegKey parent, const std::string& sub_key, RegKey* key) override;
+  uint32_t QueryCounts(RegKey key, uint32_t* sub_keys, uint32_t* values) override;
   uint32_t QueryValue(RegKey key, const std::string& name, uint32_t* type, std::string* data) override;
   uint32_t SetValue(RegKey key, const std::string& name, uint32_t type, std::string_view data) override;
   uint32_t DeleteValue(RegKey key, const std::string& name) override;

@@ -11,6 +11,7 @@
 #include "tests/engine/remedy_test_env.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_job.h"
+#include "vault/registry_subtree.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ TEST_F(QuarantineJobTest, EveryKindGoesInAndComesBackByteForByte) {
   // A sub-key whose value the backslash name could be taken for.
   registry_.SetValue(std::string(kValues) + "\\a", "b", "sub-key value");
   registry_.SetValue("HKEY_CURRENT_USER\\Software\\PestKey\\Sub", "x", "y");
+  const std::string pest_key_before = registry_.Dump("HKEY_CURRENT_USER\\Software\\PestKey");
 
   std::vector<QuarantineRequest> items = {
       Request(kQuarantineFile, "C:\\pest.exe"),
@@ -121,8 +123,6 @@ TEST_F(QuarantineJobTest, EveryKindGoesInAndComesBackByteForByte) {
   ASSERT_EQ(items.size(), Stored().size());
   EXPECT_EQ(Image(kQuarantineFile, "C:\\pest.exe", file_bytes), StoredImageOf("C:\\pest.exe"));
   EXPECT_EQ(Image(kQuarantineModule, "C:\\hook.dll", "MZ module"), StoredImageOf("C:\\hook.dll"));
-  EXPECT_EQ(Image(kQuarantineRegistryKey, "HKEY_CURRENT_USER\\Software\\PestKey", ""),
-            StoredImageOf("HKEY_CURRENT_USER\\Software\\PestKey"));
   EXPECT_EQ(Image(kQuarantineRegistryValue, std::string(kValues) + "\\sz", RegistryValuePayload(kRegSz, values[0].data)),
             StoredImageOf(std::string(kValues) + "\\sz"));
   EXPECT_EQ(Image(kQuarantineRegistryValue, std::string(kValues) + "\\a\\b",
@@ -138,8 +138,8 @@ TEST_F(QuarantineJobTest, EveryKindGoesInAndComesBackByteForByte) {
   EXPECT_EQ("MZ module", env_.Data("C:\\hook.dll"));
   EXPECT_EQ("id=42\n", env_.Data("C:\\Cookies\\user@tracker[1].txt"));
   EXPECT_EQ("register C:\\hook.dll", host_.calls.back());
-  // The key comes back empty.
-  EXPECT_EQ("HKEY_CURRENT_USER\\Software\\PestKey\n", registry_.Dump("HKEY_CURRENT_USER\\Software\\PestKey"));
+  // The key comes back whole.
+  EXPECT_EQ(pest_key_before, registry_.Dump("HKEY_CURRENT_USER\\Software\\PestKey"));
   for (const Value& v : values) {
     uint32_t type = 0;
     std::string data;
@@ -149,12 +149,125 @@ TEST_F(QuarantineJobTest, EveryKindGoesInAndComesBackByteForByte) {
   }
 }
 
-// A quarantine file written before names were kept apart has no length
-// after the data: its path is split at the last "\", as it always was.
-TEST_F(QuarantineJobTest, OldValueFilesRestoreAsBefore) {
+// A key's quarantine file keeps its whole subtree after the record, parents
+// first in enumeration order, and the restore brings every sub-key and every
+// value back with its type and data.
+TEST_F(QuarantineJobTest, KeySubtreeIsKeptByteForByteAndComesBackWhole) {
+  const std::string key = "HKEY_CURRENT_USER\\Software\\PestKey";
+  registry_.SetValue(key, "v", std::string("\x01\0\0\0", 4), kRegDword);
+  registry_.SetValue(key, "", "default", kRegSz);
+  registry_.SetValue(key + "\\Sub", "a\\b", std::string("y\0", 2), kRegExpandSz);
+  registry_.AddKey(key + "\\Sub\\Deep");
+  registry_.SetValue(key + "\\Other", "bin", std::string("\0\xff", 2), kRegBinary);
+  registry_.SetValue("HKEY_CURRENT_USER\\Software\\PestKeyNext", "keep", "x");  // a sibling with the same start
+  const std::string before = registry_.Dump(key);
+
+  Job().QuarantineAll({Request(kQuarantineRegistryKey, key)});
+  EXPECT_TRUE(progress_.failures.empty());
+  EXPECT_FALSE(registry_.HasKey(key));
+  EXPECT_TRUE(registry_.HasKey("HKEY_CURRENT_USER\\Software\\PestKeyNext"));
+
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto text = [&](const std::string& t) { return u32(static_cast<uint32_t>(t.size())) + t; };
+  auto k = [&](const std::string& relative) { return "K" + text(relative); };
+  auto v = [&](const std::string& name, uint32_t type, const std::string& data) {
+    return "V" + text(name) + u32(type) + text(data);
+  };
+  const std::string subtree = "QXKT" + k("") + v("v", kRegDword, std::string("\x01\0\0\0", 4)) +
+                              v("", kRegSz, "default") + k("Sub") + v("a\\b", kRegExpandSz, std::string("y\0", 2)) +
+                              k("Sub\\Deep") + k("Other") + v("bin", kRegBinary, std::string("\0\xff", 2));
+  EXPECT_EQ(Image(kQuarantineRegistryKey, key, subtree), StoredImageOf(key));
+
+  Job().RestoreAll(Stored());
+  EXPECT_TRUE(progress_.failures.empty());
+  EXPECT_EQ(before, registry_.Dump(key));
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_EQ(0, registry_.OpenKeys());
+}
+
+// A key that cannot be kept whole (too large, or with a name too long to
+// read) is refused before anything of it is deleted.
+TEST_F(QuarantineJobTest, KeysThatCannotBeKeptWholeStay) {
+  struct Case {
+    const char* what;
+    std::string sub_key;
+    std::string value_name;
+    size_t data_size;
+  } cases[] = {
+      {"too large", "Sub", "big", kMaxKeySubtreeBytes},
+      {"a sub-key name too long to read", std::string(255, 'k'), "v", 1},
+      {"a value name too long to read", "Sub", std::string(300, 'n'), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryRegistry registry;
+    const std::string key = "HKEY_CURRENT_USER\\Software\\Big";
+    registry.SetValue(key, "first", "x");
+    registry.SetValue(key + "\\" + c.sub_key, c.value_name, std::string(c.data_size, 'd'), kRegBinary);
+    const std::string before = registry.Dump(key);
+    FakeProgress progress;
+    QuarantineJob job(&env_, &registry, &host_, &progress, kVault);
+    job.QuarantineAll({Request(kQuarantineRegistryKey, key)});
+    EXPECT_EQ((std::vector<std::string>{key}), progress.failures);
+    EXPECT_EQ(before, registry.Dump(key));
+    EXPECT_TRUE(Stored().empty());
+  }
+}
+
+// A key's file with a damaged subtree is never half restored, and one the
+// registry refuses keeps its file.
+TEST_F(QuarantineJobTest, DamagedOrRefusedSubtreesKeepTheirFiles) {
+  const std::string key = "HKEY_CURRENT_USER\\Software\\PestKey";
+  registry_.SetValue(key + "\\Sub", "x", "y");
+  Job().QuarantineAll({Request(kQuarantineRegistryKey, key)});
+  ASSERT_EQ(1u, Stored().size());
+  const std::string whole = env_.Data(Stored()[0]);
+  env_.RemoveFile(Stored()[0], nullptr);
+
+  std::string climbing = Image(kQuarantineRegistryKey, key, std::string("QXKT") + "K" + std::string("\x06\0\0\0", 4) + "..\\Ev");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut in a value", whole.substr(0, whole.size() - 2)},
+      {"cut in a length", whole.substr(0, kQuarantinePayloadOffset + 6)},
+      {"no tag", Image(kQuarantineRegistryKey, key, "QXK")},
+      {"value before any key", Image(kQuarantineRegistryKey, key, std::string("QXKTV") + std::string(12, '\0'))},
+      {"a path that climbs out", climbing},
+      {"too large", whole + std::string(kMaxKeySubtreeBytes, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string q = std::string(kVault) + "damaged.dat";
+    env_.AddFile(q, c.bytes);
+    FakeProgress progress;
+    QuarantineJob job(&env_, &registry_, &host_, &progress, kVault);
+    job.RestoreAll({q});
+    EXPECT_EQ((std::vector<std::string>{key}), progress.failures);
+    EXPECT_FALSE(registry_.HasKey(key));
+    EXPECT_FALSE(registry_.HasKey("HKEY_CURRENT_USER\\Software\\Ev"));
+    EXPECT_TRUE(env_.Has(q));
+    env_.RemoveFile(q, nullptr);
+  }
+
+  registry_.AddKey("HKEY_CURRENT_USER\\Software");
+  registry_.Protect("HKEY_CURRENT_USER\\Software");
+  env_.AddFile(std::string(kVault) + "whole.dat", whole);
+  Job().RestoreAll({std::string(kVault) + "whole.dat"});
+  EXPECT_EQ((std::vector<std::string>{key}), progress_.failures);
+  EXPECT_TRUE(env_.Has(std::string(kVault) + "whole.dat"));
+}
+
+// Quarantine files written before names and subtrees were kept: a value's
+// path is split at the last "\", and a key comes back empty, as they always
+// did.
+TEST_F(QuarantineJobTest, OldFilesRestoreAsBefore) {
   env_.AddFile(std::string(kVault) + "old.dat",
                Image(kQuarantineRegistryValue, std::string(kValues) + "\\Run\\x", RegistryValuePayload(kRegSz, "d")));
-  Job().RestoreAll({std::string(kVault) + "old.dat"});
+  // A key's file from before subtrees were kept: the key comes back empty.
+  env_.AddFile(std::string(kVault) + "oldkey.dat", Image(kQuarantineRegistryKey, "HKEY_CURRENT_USER\\Software\\Old", ""));
+  Job().RestoreAll({std::string(kVault) + "old.dat", std::string(kVault) + "oldkey.dat"});
+  EXPECT_EQ("HKEY_CURRENT_USER\\Software\\Old\n", registry_.Dump("HKEY_CURRENT_USER\\Software\\Old"));
   uint32_t type;
   std::string data;
   EXPECT_TRUE(registry_.GetValue(std::string(kValues) + "\\Run", "x", &type, &data));

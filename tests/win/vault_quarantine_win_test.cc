@@ -286,7 +286,14 @@ TEST_F(QuarantineJobTest, EveryKindGoesInAndComesBackByteForByte) {
   expected[file] = image(kQuarantineFile, file, file_bytes);
   expected[cookie] = image(kQuarantineFile, cookie, cookie_bytes);
   expected[module] = image(kQuarantineModule, module, module_bytes);
-  expected[std::string(kTestKeyPath) + "\\PestKey"] = image(kQuarantineRegistryKey, std::string(kTestKeyPath) + "\\PestKey", "");
+  // The key's whole subtree after the record: the key and its value, then
+  // its sub-key and that one's value.
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto text = [&](const std::string& t) { return u32(static_cast<uint32_t>(t.size())) + t; };
+  const std::string subtree = "QXKT" + ("K" + text("")) + ("V" + text("v") + u32(REG_DWORD) + text(std::string("\x01\0\0\0", 4))) +
+                              ("K" + text("Sub")) + ("V" + text("x") + u32(REG_SZ) + text(std::string("y\0", 2)));
+  expected[std::string(kTestKeyPath) + "\\PestKey"] =
+      image(kQuarantineRegistryKey, std::string(kTestKeyPath) + "\\PestKey", subtree);
   for (const Value& v : values) {
     std::string path = std::string(kTestKeyPath) + "\\Values\\" + v.name;
     expected[path] = image(kQuarantineRegistryValue, path, RegistryValuePayload(v.type, v.data));
@@ -316,7 +323,11 @@ TEST_F(QuarantineJobTest, EveryKindGoesInAndComesBackByteForByte) {
   EXPECT_EQ(module_bytes, ReadBytes(module));
   EXPECT_TRUE(ReadValue(kTestKey, "Registered").present);  // registered again
   EXPECT_TRUE(KeyExists(pest_key));
-  EXPECT_EQ(0, KeyEntries(pest_key));  // the key comes back empty
+  // The key comes back whole.
+  EXPECT_EQ(2, KeyEntries(pest_key));
+  EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadValue(pest_key, "v").data);
+  EXPECT_EQ(static_cast<DWORD>(REG_SZ), ReadValue(pest_key + "\\Sub", "x").type);
+  EXPECT_EQ(std::string("y\0", 2), ReadValue(pest_key + "\\Sub", "x").data);
   for (const Value& v : values) {
     RegValue now = ReadValue(values_key, v.name);
     EXPECT_TRUE(now.present) << v.name;
