@@ -90,6 +90,9 @@ class Env {
   // that at every moment to names either the whole old or the whole new
   // file; false, with both files as they were, when it cannot be done.
   virtual bool RenameReplacing(const std::string& from, const std::string& to) = 0;
+  // Renames from to to, which must not exist: false, with nothing changed,
+  // when something is there (or appeared there meanwhile).
+  virtual bool RenameNoReplace(const std::string& from, const std::string& to) = 0;
 
   // Each of the calls below that takes error sets it, on failure, to the
   // system's code for why (kErrorFileNotFound or kErrorPathNotFound when

@@ -44,6 +44,9 @@ class RemedyHost {
   virtual void Notify(const std::string& text, const std::string& caption, Icon icon) = 0;
   // A Yes, No and Cancel question without owner (question icon).
   virtual Answer Ask(const std::string& text, const std::string& caption) = 0;
+  // A Yes and No question without owner (question icon) whose default is
+  // No; true for Yes.
+  virtual bool Confirm(const std::string& text, const std::string& caption) = 0;
   // The system's message text for an error code; "" when it has none.
   virtual std::string ErrorText(uint32_t code) = 0;
 };

@@ -7,6 +7,7 @@
 #include "remedy/item_exists.h"
 #include "remedy/registry_items.h"
 #include "remedy/remedy_host.h"
+#include "remedy/removal_messages.h"
 #include "remedy/unique_name.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_progress.h"
@@ -24,6 +25,16 @@ struct ProgressScale {
   int shift = 0;
   int high = 0;
 };
+
+// Whether a folder on the way to path, or path itself, is a link or
+// junction: what is written there would land somewhere else.
+bool ThroughLink(Env* env, const std::string& path) {
+  FileStat stat;
+  for (size_t slash = path.find('\\', 3); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
+    if (env->Stat(path.substr(0, slash), &stat) && stat.link) return true;
+  }
+  return env->Stat(path, &stat) && stat.link;
+}
 
 }  // namespace
 
@@ -203,14 +214,29 @@ bool QuarantineJob::Restore(size_t index, size_t count, const std::string& quara
 
 bool QuarantineJob::RestoreFile(const QuarantineItem& item, SequentialFile* in, uint64_t left) {
   const std::string path(item.Path());
-  std::unique_ptr<WritableFile> out = env_->NewWritableFile(path);
+  const size_t slash = path.rfind('\\');
+  if (slash == std::string::npos || ThroughLink(env_, path)) return false;
+  // Whatever is at the path now is the user's: it is replaced only when
+  // the user says so, and a folder never.
+  FileStat stat;
+  const bool taken = env_->Stat(path, &stat);
+  if (taken && (stat.folder || !host_->Confirm(path.substr(slash + 1) + kReplaceQuestionTail, kAppCaption)))
+    return false;
+  // The copy is made beside the item and takes its name only once whole.
+  const std::string uuid = NewUuidText();
+  if (uuid.empty()) return false;
+  const std::string temp = path.substr(0, slash + 1) + uuid + ".tmp";
+  std::unique_ptr<WritableFile> out = env_->NewWritableFile(temp);
   if (!out) return false;  // its folder is gone, or the file cannot be made
   bool ok = Copy(in, left, out.get(), kRestoreChunk, false) == CopyResult::kDone;
   ok = out->Close() && ok;
+  out.reset();
+  // Without the user's word only a free name is taken, even if a file
+  // appeared there meanwhile.
+  if (ok) ok = taken ? env_->RenameReplacing(temp, path) : env_->RenameNoReplace(temp, path);
   if (!ok) {
     // The quarantine file still holds the item: no half copy is left.
-    out.reset();
-    env_->RemoveFile(path);
+    env_->RemoveFile(temp);
     return false;
   }
   if (item.kind == kQuarantineModule) host_->RegisterModule(path);

@@ -181,6 +181,14 @@ class PosixEnv : public Env {
     return rename(Host(from).c_str(), Host(to).c_str()) == 0;
   }
 
+  bool RenameNoReplace(const std::string& from, const std::string& to) override {
+    // A hard link fails when the name is taken; the old name then goes.
+    std::string host_from = Host(from);
+    if (link(host_from.c_str(), Host(to).c_str()) != 0) return false;
+    unlink(host_from.c_str());
+    return true;
+  }
+
   std::unique_ptr<SequentialFile> OpenShared(const std::string& path) override {
     // POSIX has no sharing modes: a file held by others is read as it is.
     return OpenSequential(path);

@@ -167,6 +167,10 @@ class WinEnv : public Env {
 
   bool RenameReplacing(const std::string& from, const std::string& to) override { return ReplaceWith(from, to); }
 
+  bool RenameNoReplace(const std::string& from, const std::string& to) override {
+    return MoveFileA(from.c_str(), to.c_str()) != 0;  // fails when to exists
+  }
+
   std::unique_ptr<SequentialFile> OpenShared(const std::string& path) override {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

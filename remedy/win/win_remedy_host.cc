@@ -89,4 +89,8 @@ RemedyHost::Answer WinRemedyHost::Ask(const std::string& text, const std::string
   }
 }
 
+bool WinRemedyHost::Confirm(const std::string& text, const std::string& caption) {
+  return QxMessageBox(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 std::string WinRemedyHost::ErrorText(uint32_t code) { return SystemMessageText(code); }

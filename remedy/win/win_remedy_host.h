@@ -20,6 +20,7 @@ class WinRemedyHost : public RemedyHost {
   void RequestQuit() override;
   void Notify(const std::string& text, const std::string& caption, Icon icon) override;
   Answer Ask(const std::string& text, const std::string& caption) override;
+  bool Confirm(const std::string& text, const std::string& caption) override;
   std::string ErrorText(uint32_t code) override;
 };
 

@@ -119,6 +119,10 @@ class MemoryEnv : public Env {
     return true;
   }
 
+  bool RenameNoReplace(const std::string& from, const std::string& to) override {
+    return !Has(to) && RenameReplacing(from, to);
+  }
+
   bool RemoveFile(const std::string& path, uint32_t* error) override {
     std::string k = Key(path);
     auto it = entries_.find(k);
@@ -269,6 +273,13 @@ class FakeHost : public RemedyHost {
     answers.pop_front();
     return a;
   }
+  bool Confirm(const std::string& text, const std::string& caption) override {
+    notices.push_back(caption + "|" + text + "|yes/no");
+    if (confirmations.empty()) return false;  // the default button
+    bool yes = confirmations.front();
+    confirmations.pop_front();
+    return yes;
+  }
   std::string ErrorText(uint32_t code) override { return "error " + std::to_string(code); }
 
   bool knows_family = true;
@@ -277,6 +288,7 @@ class FakeHost : public RemedyHost {
   bool quit = false;
   std::vector<std::string> calls, restart_records, notices;
   std::deque<Answer> answers;
+  std::deque<bool> confirmations;
 };
 
 // Records a job's reports; cancels when the bar has moved cancel_at times.

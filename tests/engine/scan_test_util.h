@@ -279,6 +279,9 @@ class ForwardingEnv : public Env {
   bool RenameReplacing(const std::string& from, const std::string& to) override {
     return real_->RenameReplacing(from, to);
   }
+  bool RenameNoReplace(const std::string& from, const std::string& to) override {
+    return real_->RenameNoReplace(from, to);
+  }
   bool RemoveFile(const std::string& path, uint32_t* error) override { return real_->RemoveFile(path, error); }
   bool FileExists(const std::string& path) override { return real_->FileExists(path); }
   bool GetFileSize(const std::string& path, uint64_t* size) override { return real_->GetFileSize(path, size); }

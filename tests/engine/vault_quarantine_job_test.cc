@@ -2,6 +2,7 @@
 // recording host: every kind in and back byte for byte, and what each
 // failure leaves behind.
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,62 @@ TEST_F(QuarantineJobTest, CancelDuringACopyLeavesNoFileAndTheOriginal) {
   EXPECT_TRUE(Stored().empty());
   EXPECT_EQ(bytes, env_.Data("C:\\big.bin"));
   EXPECT_EQ("later", env_.Data("C:\\after.txt"));
+}
+
+// A restore never overwrites what the user has since put at the path
+// without asking (No is the default, and keeps both), never writes through
+// a link on the way, and leaves no half file when it fails.
+TEST_F(QuarantineJobTest, RestoreAsksBeforeReplacingAndNeverWritesThroughALink) {
+  struct Case {
+    const char* what;
+    std::string target;
+    bool user_file;            // a file of the user's is at the target
+    std::deque<bool> answers;  // to the question, if asked
+    long long budget;          // bytes the disk takes
+    bool restored;
+    bool asked;
+  } cases[] = {
+      {"free path", "C:\\Docs\\a.txt", false, {}, -1, true, false},
+      {"user's file, default No", "C:\\Docs\\a.txt", true, {}, -1, false, true},
+      {"user's file, Yes", "C:\\Docs\\a.txt", true, {true}, -1, true, true},
+      {"a link on the way", "C:\\Linked\\a.txt", false, {}, -1, false, false},
+      {"a link at the path", "C:\\Docs\\linkfile", false, {}, -1, false, false},
+      {"disk full, user's file, Yes", "C:\\Docs\\a.txt", true, {true}, 3, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryEnv env;
+    env.AddFolder(kVault);
+    env.AddFolder("C:\\Docs");
+    env.AddLink("C:\\Linked");
+    env.AddLink("C:\\Docs\\linkfile");
+    if (c.user_file) env.AddFile(c.target, "the user's own");
+    const std::string q = std::string(kVault) + "q.dat";
+    env.AddFile(q, Image(kQuarantineFile, c.target, "from the quarantine"));
+    env.write_budget = c.budget;
+    FakeHost host;
+    host.confirmations = c.answers;
+    FakeProgress progress;
+    QuarantineJob job(&env, &registry_, &host, &progress, kVault);
+    job.RestoreAll({q});
+
+    EXPECT_EQ(c.restored, progress.failures.empty());
+    EXPECT_EQ(!c.restored, env.Has(q));
+    EXPECT_EQ(c.asked ? std::vector<std::string>{"Quellix Free|a.txt already exists. Do you want to replace it with "
+                                                 "the item from the quarantine?|yes/no"}
+                      : std::vector<std::string>{},
+              host.notices);
+    if (c.restored) {
+      EXPECT_EQ("from the quarantine", env.Data(c.target));
+    } else if (c.user_file) {
+      EXPECT_EQ("the user's own", env.Data(c.target));
+    } else if (c.target != "C:\\Docs\\linkfile") {
+      EXPECT_FALSE(env.Has(c.target));
+    }
+    // Nothing but the item (and the link) is left in its folder.
+    std::vector<std::string> left = env.FilesIn("C:\\Docs");
+    EXPECT_EQ(c.restored || c.user_file ? 1u : 0u, left.size());
+  }
 }
 
 TEST_F(QuarantineJobTest, RestoreKeepsWhatItCannotPutBack) {

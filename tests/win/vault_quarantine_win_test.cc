@@ -489,6 +489,41 @@ TEST_F(QuarantineJobTest, RestoreKeepsWhatItCannotPutBackAndSaysWhich) {
   EXPECT_EQ((std::vector<std::string>{gone_folder, one, no_payload_value, cut_value, two}), rec.Items());
 }
 
+// A file the user has put back at the item's path is replaced only when the
+// user says Yes; No (the default) keeps both it and the quarantined item.
+TEST_F(QuarantineJobTest, RestoreOverAFileTheUserPutBackAsksFirst) {
+  ScratchFolder scratch("vault_replace");
+  ScratchFolder vault("vault_replace_store");
+  const std::string target = scratch / "doc.txt";
+  QuarantineItem item;
+  ASSERT_TRUE(MakeQuarantineItem(kQuarantineFile, target, &item));
+  const std::string q = vault / "q.dat";
+  WriteBytes(q, QuarantineFileImage(item, "from the quarantine"));
+  WriteBytes(target, "the user's own");
+
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    boxes_.shown.clear();
+    boxes_.answers = {answer};
+    auto job = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+    job->AddQuarantineFile(q);
+    Recorder rec;
+    std::vector<std::string> failures = RunJob(job.release(), true, &rec);
+    ASSERT_EQ(1u, boxes_.shown.size());
+    EXPECT_EQ("doc.txt already exists. Do you want to replace it with the item from the quarantine?",
+              boxes_.shown[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2), boxes_.shown[0].type);
+    EXPECT_EQ(answer == IDYES ? "from the quarantine" : "the user's own", ReadBytes(target));
+    EXPECT_EQ(answer == IDNO, Exists(q));
+    EXPECT_EQ(answer == IDNO ? 1u : 0u, failures.size());
+  }
+  // Only the item is in its folder: no temporary file is left.
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((scratch.path() + "\\*.tmp").c_str(), &data);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, find);
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+}
+
 TEST_F(QuarantineJobTest, AfterReleaseTheJobSendsNothingMore) {
   ScratchFolder scratch("vault_release");
   ScratchFolder vault("vault_release_store");
