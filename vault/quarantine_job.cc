@@ -10,6 +10,7 @@
 #include "remedy/removal_messages.h"
 #include "remedy/unique_name.h"
 #include "vault/quarantine_file.h"
+#include "vault/quarantine_path.h"
 #include "vault/quarantine_progress.h"
 #include "vault/registry_subtree.h"
 
@@ -186,7 +187,9 @@ bool QuarantineJob::Restore(size_t index, size_t count, const std::string& quara
   if (ParseQuarantineFile(head, &item, &no_payload) != QuarantineFileStatus::kOk) return false;
   *item_path = std::string(item.Path());
   progress_->ShowItem(*item_path, index, count);
-  if (!item.HasWholePath()) return false;
+  // A record cut short, or one that points elsewhere than a plain place of
+  // its kind, is never followed.
+  if (IsDamagedQuarantineItem(item)) return false;
 
   uint64_t size = 0;
   env_->GetFileSize(quarantine_file, &size);

@@ -429,6 +429,27 @@ TEST_F(QuarantineJobTest, RestoreAsksBeforeReplacingAndNeverWritesThroughALink) 
   }
 }
 
+// A record changed to point elsewhere than a plain place is never followed.
+TEST_F(QuarantineJobTest, RecordsWithPathsThatAreNotPlainAreNeverRestored) {
+  env_.AddFolder("C:\\Docs");
+  env_.AddFolder("C:\\Windows");
+  const std::string paths[] = {"C:\\Docs\\..\\Windows\\evil.dll", "\\\\?\\C:\\Windows\\evil.dll",
+                               "\\\\server\\share\\evil.dll", "C:\\Docs\\NUL"};
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    files.push_back(std::string(kVault) + std::to_string(files.size()) + ".dat");
+    env_.AddFile(files.back(), Image(kQuarantineFile, path, "payload"));
+  }
+  files.push_back(std::string(kVault) + "key.dat");
+  env_.AddFile(files.back(), Image(kQuarantineRegistryKey, "HKEY_CURRENT_USER\\", ""));
+  Job().RestoreAll(files);
+  EXPECT_EQ(files.size(), progress_.failures.size());
+  for (const std::string& q : files) EXPECT_TRUE(env_.Has(q)) << q;
+  EXPECT_TRUE(env_.FilesIn("C:\\Windows").empty());
+  EXPECT_TRUE(env_.FilesIn("C:\\Docs").empty());
+  EXPECT_TRUE(host_.notices.empty());
+}
+
 TEST_F(QuarantineJobTest, RestoreKeepsWhatItCannotPutBack) {
   auto store = [&](const std::string& name, const std::string& bytes) {
     env_.AddFile(kVault + name, bytes);

@@ -9,6 +9,7 @@
 #include "ui/win/page_look.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_item.h"
+#include "vault/quarantine_path.h"
 #include "vault/win/list_dialog_look.h"
 #include "vault/win/quarantine_processing_dlg.h"
 #include "vault/win/quarantine_thread.h"
@@ -72,7 +73,8 @@ void CQuarantinedItemsListDlg::Fill() {
     std::string path = folder + name;
     QuarantineItem item;
     if (!ReadQuarantineRecord(path, &item)) continue;  // another version is not listed
-    int at = m_list.InsertItem(row, QuarantineKindName(item.kind), QuarantineKindIcon(item.kind));
+    // A damaged record is listed so that it can be deleted, never restored.
+    int at = m_list.InsertItem(row, QuarantineListTypeName(item), QuarantineKindIcon(item.kind));
     if (at < 0) continue;
     m_list.SetItemText(at, 1, std::string(item.Path()).c_str());
     m_list.SetItemText(at, kCurrentPathColumn, path.c_str());
