@@ -52,3 +52,7 @@ std::string ScanLogEntry(const FoundItem& finding) {
 std::string RemovalLogLine(const FoundItem& finding) {
   return RemovalLogLine(finding.path, finding.kind);
 }
+
+std::string LeftInPlaceLogLine(const FoundItem& finding, const std::string& why) {
+  return finding.path + "=" + ItemKindName(finding.kind) + " left in place: " + why + "\r\n";
+}

@@ -57,4 +57,8 @@ std::string RemovalLogLine(const std::string& path, int kind);
 std::string ScanLogEntry(const FoundItem& finding);
 std::string RemovalLogLine(const FoundItem& finding);
 
+// The removal-log line of a finding left in place: path "=" type
+// " left in place: " why CR LF.
+std::string LeftInPlaceLogLine(const FoundItem& finding, const std::string& why);
+
 #endif  // QX_REMEDY_LOG_FILE_H_

@@ -4,6 +4,7 @@
 #include "remedy/folder_remover.h"
 #include "remedy/item_exists.h"
 #include "remedy/log_file.h"
+#include "remedy/protected_places.h"
 #include "remedy/registry_items.h"
 #include "remedy/remedy_host.h"
 #include "remedy/removal_messages.h"
@@ -43,8 +44,16 @@ RemovalOutcome RemovalEngine::DeleteChecked(const std::vector<RemovalRow>& rows,
   for (size_t row = 0; row < rows.size(); ++row) {
     if (!rows[row].checked || rows[row].finding == nullptr) continue;
     any_checked = true;
-    outcome.rows_to_remove.push_back(row);
     const FoundItem& finding = *rows[row].finding;
+    // Whatever a finding says, the places the system or this program needs
+    // stay, and the log says so.
+    const std::string why = protected_ != nullptr ? protected_->ReasonFor(finding.kind, finding.path) : "";
+    if (!why.empty()) {
+      log.Write(LeftInPlaceLogLine(finding, why));
+      outcome.left_in_place.push_back(finding.path + " (" + why + ")");
+      continue;
+    }
+    outcome.rows_to_remove.push_back(row);
     log.Write(RemovalLogLine(finding));
 
     switch (finding.kind) {

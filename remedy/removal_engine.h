@@ -11,6 +11,7 @@
 #include "scan/registry_name.h"
 
 class Env;
+class ProtectedPlaces;
 class RegistryStore;
 class RemedyHost;
 
@@ -24,8 +25,12 @@ struct RemovalOutcome {
   // False when the removal log could not be created: then nothing was
   // removed, nothing was shown, and every row stays.
   bool ran = false;
-  // The rows to take out of the list (the checked ones), ascending.
+  // The rows to take out of the list (the checked ones but those left in
+  // place), ascending.
   std::vector<size_t> rows_to_remove;
+  // The findings left in place because the system or this program needs
+  // them, each as "path (why)"; the user is told of them in one message.
+  std::vector<std::string> left_in_place;
   // The result to show: 141 nothing checked, 146 all deleted, 147 some file
   // left for the next start; 0 when the command did not run.
   int message_id = 0;
@@ -37,6 +42,10 @@ class RemovalEngine {
   // host; none is owned.
   RemovalEngine(Env* env, RegistryStore* registry, RemedyHost* host)
       : env_(env), registry_(registry), host_(host) {}
+
+  // From now on the findings at these places are left where they are (not
+  // owned; null: none are).
+  void SetProtectedPlaces(const ProtectedPlaces* places) { protected_ = places; }
 
   // Runs one Delete command: opens a removal log in log_folder (with its
   // trailing "\"), then for each checked row writes its log line and removes
@@ -58,6 +67,7 @@ class RemovalEngine {
   Env* env_;
   RegistryStore* registry_;
   RemedyHost* host_;
+  const ProtectedPlaces* protected_ = nullptr;
 };
 
 #endif  // QX_REMEDY_REMOVAL_ENGINE_H_

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "base/env.h"
+#include "db/item_kind.h"
+#include "remedy/protected_places.h"
 #include "remedy/item_exists.h"
 #include "remedy/registry_items.h"
 #include "remedy/remedy_host.h"
@@ -27,6 +29,16 @@ struct ProgressScale {
   int high = 0;
 };
 
+// The finding kind whose protection a quarantine kind shares.
+int FindingKindOf(int quarantine_kind) {
+  switch (quarantine_kind) {
+    case kQuarantineModule: return kKindObjectDll;
+    case kQuarantineRegistryValue: return kKindRegistryValue;
+    case kQuarantineRegistryKey: return kKindRegistryKey;
+    default: return kKindFile;
+  }
+}
+
 // Whether a folder on the way to path, or path itself, is a link or
 // junction: what is written there would land somewhere else.
 bool ThroughLink(Env* env, const std::string& path) {
@@ -46,8 +58,13 @@ QuarantineJob::QuarantineJob(Env* env, RegistryStore* registry, RemedyHost* host
 void QuarantineJob::QuarantineAll(std::vector<QuarantineRequest> items) {
   SortByQuarantineKind(&items);
   for (size_t i = 0; i < items.size(); ++i) {
-    if (!Quarantine(i, items.size(), items[i]) && !progress_->Cancelled())
-      progress_->AddFailure(std::string(items[i].record.Path()));
+    const std::string path(items[i].record.Path());
+    const std::string why = protected_ != nullptr ? protected_->ReasonFor(FindingKindOf(items[i].record.kind), path) : "";
+    if (!why.empty()) {
+      progress_->AddFailure(path + " (" + why + ")");
+      continue;
+    }
+    if (!Quarantine(i, items.size(), items[i]) && !progress_->Cancelled()) progress_->AddFailure(path);
     if (progress_->Cancelled()) break;
   }
 }

@@ -13,6 +13,7 @@
 #include "vault/quarantine_item.h"
 
 class Env;
+class ProtectedPlaces;
 class QuarantineProgress;
 class RegistryStore;
 class RemedyHost;
@@ -30,6 +31,10 @@ class QuarantineJob {
   // pointers is owned.
   QuarantineJob(Env* env, RegistryStore* registry, RemedyHost* host, QuarantineProgress* progress,
                 std::string folder);
+
+  // From now on items at these places are left where they are and reported
+  // with the reason (not owned; null: none are).
+  void SetProtectedPlaces(const ProtectedPlaces* places) { protected_ = places; }
 
   // Sorts the items by kind and quarantines them one by one until done or
   // cancelled; an item that stays where it was, other than by the cancel,
@@ -66,6 +71,7 @@ class QuarantineJob {
   RemedyHost* host_;
   QuarantineProgress* progress_;
   std::string folder_;
+  const ProtectedPlaces* protected_ = nullptr;
 };
 
 #endif  // QX_VAULT_QUARANTINE_JOB_H_

@@ -1,8 +1,11 @@
 #include "remedy/win/removal_engine.h"
 
 #include "base/env.h"
+#include "db/database_instance.h"
+#include "db/threat_database.h"
 #include "fw/message_box.h"
 #include "remedy/log_file.h"
+#include "remedy/protected_places.h"
 #include "remedy/removal_messages.h"
 #include "remedy/win/win_remedy_host.h"
 #include "scan/win/win_registry_source.h"
@@ -11,7 +14,14 @@ RemovalOutcome DeleteCheckedFindings(const std::vector<RemovalRow>& rows, HWND o
                                      const std::string& log_folder) {
   WinRegistrySource registry;
   RemovalEngine engine(Env::Default(), &registry, WinRemedyHost::Default());
+  ProtectedPlaces places(TheThreatDatabase().PathVariables(), Env::Default()->ProgramFolder());
+  engine.SetProtectedPlaces(&places);
   RemovalOutcome outcome = engine.DeleteChecked(rows, log_folder);
+  if (!outcome.left_in_place.empty()) {
+    std::string text = kLeftInPlaceIntro;
+    for (const std::string& item : outcome.left_in_place) text += "\n" + item;
+    QxMessageBox(owner, text.c_str(), kAppCaption, MB_ICONINFORMATION);
+  }
   switch (outcome.message_id) {
     case kIdsNoItemsSelected:
       QxMessageBox(owner, kNoItemsSelectedText, kAppCaption, MB_ICONSTOP);

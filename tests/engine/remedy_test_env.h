@@ -31,7 +31,10 @@ class MemoryEnv : public Env {
     std::string data;
   };
 
-  MemoryEnv() { AddFolder("C:"); }
+  MemoryEnv() {
+    AddFolder("C:");
+    AddFolder("D:");
+  }
 
   void AddFolder(const std::string& path) {
     std::string k = Key(path);

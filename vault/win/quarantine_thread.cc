@@ -7,6 +7,9 @@
 
 #include "app/win/messages.h"
 #include "base/env.h"
+#include "db/database_instance.h"
+#include "db/threat_database.h"
+#include "remedy/protected_places.h"
 #include "remedy/win/win_remedy_host.h"
 #include "scan/win/win_registry_source.h"
 #include "vault/quarantine_job.h"
@@ -109,6 +112,8 @@ BOOL CQuarantineThread::Start(Mode mode) {
 int CQuarantineThread::Run() {
   WinRegistrySource registry;
   QuarantineJob job(Env::Default(), &registry, WinRemedyHost::Default(), m_link.get(), m_folder);
+  ProtectedPlaces places(TheThreatDatabase().PathVariables(), Env::Default()->ProgramFolder());
+  job.SetProtectedPlaces(&places);
   if (m_mode == kRestore) {
     job.RestoreAll(m_files);
   } else if (m_mode == kQuarantine) {
