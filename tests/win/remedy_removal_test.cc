@@ -1,5 +1,6 @@
 // The Delete command against Wine's real files, registry and processes.
 #include <windows.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <string>
@@ -8,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "base/env.h"
+#include "db/database_instance.h"
 #include "db/item_kind.h"
+#include "db/threat_database.h"
 #include "db/threat_record.h"
 #include "remedy/folder_remover.h"
 #include "remedy/item_exists.h"
 #include "remedy/log_file.h"
+#include "remedy/protected_places.h"
 #include "remedy/removal_messages.h"
 #include "remedy/win/module_registration.h"
 #include "remedy/win/removal_engine.h"
@@ -261,7 +265,10 @@ TEST_F(RemovalTest, RegistryPathsThatNameNoKeyDoNothing) {
   Add(kKindRegistryKey, "HKEY_CURRENT_USER\\");
 
   RemovalOutcome outcome = Run();
-  ASSERT_EQ(1u, boxes_.shown.size());  // the result only
+  // The hives are left in place and named in one message, then the result.
+  ASSERT_EQ(2u, boxes_.shown.size());
+  EXPECT_EQ(std::string(kLeftInPlaceIntro) + "\nHKEY_CURRENT_USER (a registry hive)\nHKEY_CURRENT_USER\\ (a registry hive)",
+            boxes_.shown[0].text);
   EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
   EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, key.c_str(), "Run1"));
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Wine"));
@@ -581,6 +588,23 @@ TEST(RemedyItemExistsTest, Table) {
       {scratch / "missing\\deeper.txt", false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.exists, ItemExists(Env::Default(), c.path)) << c.path;
+}
+
+// The protected places of this machine come from its own folders: the
+// system's start files, the Windows folder and the user's Documents, where
+// Wine puts them.
+TEST(RemedyProtectedPlacesTest, FoldersOfThisMachine) {
+  ProtectedPlaces places(TheThreatDatabase().PathVariables(), Env::Default()->ProgramFolder());
+  char system[MAX_PATH], windows[MAX_PATH], documents[MAX_PATH];
+  ASSERT_NE(0u, GetSystemDirectoryA(system, MAX_PATH));
+  ASSERT_NE(0u, GetWindowsDirectoryA(windows, MAX_PATH));
+  ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE));
+  EXPECT_EQ("a file Windows needs to start", places.ReasonFor(kKindFile, std::string(system) + "\\KERNEL32.DLL"));
+  EXPECT_EQ("a file Windows needs to start", places.ReasonFor(kKindFile, std::string(windows) + "\\explorer.exe"));
+  EXPECT_EQ("the Windows folder", places.ReasonFor(kKindFolder, windows));
+  EXPECT_EQ("a shell folder", places.ReasonFor(kKindFolder, documents));
+  EXPECT_EQ("", places.ReasonFor(kKindFolder, std::string(documents) + "\\Evil"));
+  EXPECT_EQ("this program's own folder", places.ReasonFor(kKindFile, remedy_test::ProgramFolder() + "win_tests.exe"));
 }
 
 // The hives by name, for reading and for writing alike.

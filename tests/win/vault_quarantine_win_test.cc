@@ -422,7 +422,7 @@ TEST_F(QuarantineJobTest, ItemsThatCannotGoInStayAndAreNamed) {
   CloseHandle(holder);
   EXPECT_TRUE(boxes_.shown.empty());  // the unreadable value is never deleted, so no error box
 
-  EXPECT_EQ((std::vector<std::string>{std::string(kTestKeyPath) + "\\NoSuchValue", "HKEY_CURRENT_USER\\", missing,
+  EXPECT_EQ((std::vector<std::string>{std::string(kTestKeyPath) + "\\NoSuchValue", "HKEY_CURRENT_USER\\ (a registry hive)", missing,
                                       held, "Z:\\no such folder\\x.exe"}),
             failures);
   EXPECT_EQ("held open", ReadBytes(held));
