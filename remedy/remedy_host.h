@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "scan/process_source.h"
 
 // Platform families as GetVersionExA names them.
 constexpr uint32_t kFamilyWin9x = 1;
@@ -19,10 +22,13 @@ class RemedyHost {
 
   virtual ~RemedyHost() = default;
 
-  // Ends every running process whose executable name is exe_name (without
-  // regard to case), this program's own process excepted. Failures are
-  // ignored.
-  virtual void EndProcessesNamed(const std::string& exe_name) = 0;
+  // The running processes with their executables' full paths; false when
+  // no snapshot could be taken.
+  virtual bool ListProcesses(std::vector<ProcessEntry>* processes) = 0;
+  // This program's own process.
+  virtual uint32_t OwnProcessId() = 0;
+  // Ends a process with exit code 0; failures are ignored.
+  virtual void EndProcess(uint32_t id) = 0;
 
   // Unregisters or registers a self-registering module, outside this
   // program; whatever the module does, the caller goes on.

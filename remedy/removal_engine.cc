@@ -1,5 +1,6 @@
 #include "remedy/removal_engine.h"
 
+#include "base/text.h"
 #include "db/item_kind.h"
 #include "remedy/folder_remover.h"
 #include "remedy/item_exists.h"
@@ -10,7 +11,18 @@
 #include "remedy/removal_messages.h"
 #include "remedy/restart_deletion.h"
 
-void RemovalEngine::EndProcess(const std::string& exe_name) { host_->EndProcessesNamed(exe_name); }
+void RemovalEngine::EndProcess(const std::string& image_path) {
+  // A name alone would also end every genuine program of that name.
+  if (image_path.empty()) return;
+  std::vector<ProcessEntry> processes;
+  if (!host_->ListProcesses(&processes)) return;
+  const uint32_t self = host_->OwnProcessId();
+  for (const ProcessEntry& process : processes) {
+    // The program never ends itself: the rest of the run and its log would
+    // be lost.
+    if (process.id != self && EqualsNoCase(process.fullPath, image_path)) host_->EndProcess(process.id);
+  }
+}
 
 bool RemovalEngine::DeleteModule(const std::string& path) {
   if (ItemExists(env_, path)) host_->UnregisterModule(path);
@@ -47,7 +59,9 @@ RemovalOutcome RemovalEngine::DeleteChecked(const std::vector<RemovalRow>& rows,
     const FoundItem& finding = *rows[row].finding;
     // Whatever a finding says, the places the system or this program needs
     // stay, and the log says so.
-    const std::string why = protected_ != nullptr ? protected_->ReasonFor(finding.kind, finding.path) : "";
+    // A process is judged by its image.
+    const std::string& place = finding.kind == kKindProcess ? finding.image_path : finding.path;
+    const std::string why = protected_ != nullptr ? protected_->ReasonFor(finding.kind, place) : "";
     if (!why.empty()) {
       log.Write(LeftInPlaceLogLine(finding, why));
       outcome.left_in_place.push_back(finding.path + " (" + why + ")");
@@ -58,7 +72,7 @@ RemovalOutcome RemovalEngine::DeleteChecked(const std::vector<RemovalRow>& rows,
 
     switch (finding.kind) {
       case kKindProcess:
-        EndProcess(finding.path);
+        EndProcess(finding.image_path);
         break;
       case kKindObjectDll:
         if (!DeleteModule(finding.path)) all_deleted = false;

@@ -56,7 +56,9 @@ class RemovalEngine {
   // except where the Delete command says otherwise. The file-like ones
   // return whether the item is gone now (otherwise it is recorded for
   // deletion at the next start of Windows).
-  void EndProcess(const std::string& exe_name);
+  // Ends the processes whose executable is image_path (compared without
+  // regard to case), never this program; nothing without an image path.
+  void EndProcess(const std::string& image_path);
   bool DeleteModule(const std::string& path);
   void DeleteValue(const RegistryValueName& value);
   void DeleteKey(const std::string& path);

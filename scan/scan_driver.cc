@@ -141,10 +141,10 @@ const ThreatRecord* ScanDriver::FindPath(const CItemIndex& index, const std::str
 }
 
 void ScanDriver::Report(int kind, const std::string& path, const ThreatRecord* threat,
-                        const std::string& value_name) {
+                        const std::string& value_name, const std::string& image_path) {
   if (kind == kKindProcess || kind == kKindCookie) {
     if (kind == kKindProcess) confirmed_.insert(threat);
-    AddFinding(kind, path, threat);
+    AddFinding(kind, path, threat, value_name, image_path);
     return;
   }
   if (threat->confirm == 0 || confirmed_.count(threat) != 0) {
@@ -164,8 +164,8 @@ void ScanDriver::Report(int kind, const std::string& path, const ThreatRecord* t
 }
 
 void ScanDriver::AddFinding(int kind, const std::string& path, const ThreatRecord* threat,
-                            const std::string& value_name) {
-  found_->push_back(FoundItem{kind, path, threat, value_name});
+                            const std::string& value_name, const std::string& image_path) {
+  found_->push_back(FoundItem{kind, path, threat, value_name, image_path});
   Count(kTotalFound);
   switch (kind) {
     case kKindProcess: Count(kProcessesInfected); break;

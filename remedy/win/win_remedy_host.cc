@@ -1,45 +1,29 @@
 #include "remedy/win/win_remedy_host.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include "fw/message_box.h"
 #include "remedy/win/module_registration.h"
 #include "remedy/win/system_message_text.h"
 #include "remedy/windows_folder.h"
-
-namespace {
-
-std::string UpperCaseA(const std::string& text) {
-  std::string upper = text;
-  if (!upper.empty()) CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
-  return upper;
-}
-
-}  // namespace
+#include "scan/win/win_process_source.h"
 
 WinRemedyHost* WinRemedyHost::Default() {
   static WinRemedyHost host;
   return &host;
 }
 
-void WinRemedyHost::EndProcessesNamed(const std::string& exe_name) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return;
-  const std::string wanted = UpperCaseA(exe_name);
-  const DWORD self = GetCurrentProcessId();
-  PROCESSENTRY32 entry;
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    // The program never ends itself: the rest of the run and its log would
-    // be lost.
-    if (entry.th32ProcessID == self || UpperCaseA(entry.szExeFile) != wanted) continue;
-    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID);
-    if (process == nullptr) continue;
-    TerminateProcess(process, 0);
-    CloseHandle(process);
-  }
-  CloseHandle(snapshot);
+bool WinRemedyHost::ListProcesses(std::vector<ProcessEntry>* processes) {
+  return NewWinProcessSource()->Snapshot(processes);
+}
+
+uint32_t WinRemedyHost::OwnProcessId() { return GetCurrentProcessId(); }
+
+void WinRemedyHost::EndProcess(uint32_t id) {
+  HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, id);
+  if (process == nullptr) return;
+  TerminateProcess(process, 0);
+  CloseHandle(process);
 }
 
 void WinRemedyHost::UnregisterModule(const std::string& path) { ::UnregisterModule(path); }

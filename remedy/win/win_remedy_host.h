@@ -11,7 +11,9 @@ class WinRemedyHost : public RemedyHost {
   // The one the program uses; it keeps no state.
   static WinRemedyHost* Default();
 
-  void EndProcessesNamed(const std::string& exe_name) override;
+  bool ListProcesses(std::vector<ProcessEntry>* processes) override;
+  uint32_t OwnProcessId() override;
+  void EndProcess(uint32_t id) override;
   void UnregisterModule(const std::string& path) override;
   void RegisterModule(const std::string& path) override;
   bool PlatformFamily(uint32_t* family) override;

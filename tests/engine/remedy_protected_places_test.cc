@@ -54,6 +54,9 @@ TEST(ProtectedPlacesTest, Table) {
       {kKindCookie, "D:\\OS\\System32\\svchost.exe", true},
       {kKindFile, "D:\\People\\ann\\Local Settings\\Temp\\svchost.exe", false},
       {kKindFile, "D:\\OS\\System32\\evil.dll", false},
+      // a process by its image
+      {kKindProcess, "D:\\OS\\System32\\svchost.exe", true},
+      {kKindProcess, "D:\\People\\ann\\Local Settings\\Temp\\svchost.exe", false},
       {kKindFolder, "D:\\Apps", true},
       {kKindFolder, "D:\\Apps\\Shared", true},
       {kKindFolder, "D:\\Apps\\Evil", false},

@@ -72,7 +72,9 @@ TEST_F(RemovalEngineTest, EachKindRemovedAndLoggedInRowOrder) {
   Add(kKindCookie, "C:\\Cookies\\user@evil[2].txt");
   Add(kKindObjectDll, "C:\\hook.dll");
   Add(kKindObjectDll, "C:\\absent.dll");
-  Add(kKindProcess, "EVIL.EXE");
+  findings_.emplace_back(kKindProcess, "EVIL.EXE", nullptr, "", "C:\\Temp\\EVIL.EXE");
+  checked_.push_back(true);
+  host_.processes = {{"EVIL.EXE", "c:\\temp\\evil.exe", true, 7}};
   Add(99, "what\\ever");
 
   RemovalOutcome outcome = Run();
@@ -80,7 +82,7 @@ TEST_F(RemovalEngineTest, EachKindRemovedAndLoggedInRowOrder) {
   EXPECT_EQ((std::vector<size_t>{0, 2, 3, 4, 5, 6, 7, 8, 9, 10}), outcome.rows_to_remove);
   EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
   EXPECT_TRUE(host_.notices.empty());
-  EXPECT_EQ((std::vector<std::string>{"unregister C:\\hook.dll", "end EVIL.EXE"}), host_.calls);
+  EXPECT_EQ((std::vector<std::string>{"unregister C:\\hook.dll", "end 7"}), host_.calls);
   EXPECT_TRUE(host_.restart_records.empty());
 
   EXPECT_FALSE(env_.Has("C:\\evil.exe"));
@@ -124,6 +126,37 @@ TEST_F(RemovalEngineTest, NothingCheckedOrNoLogFolder) {
   EXPECT_TRUE(outcome.rows_to_remove.empty());
   EXPECT_TRUE(env_.Has("C:\\keep.exe"));
   EXPECT_FALSE(env_.Has("C:\\Program\\Log\\Missing"));
+}
+
+// A process is ended by the image that was found, never by its name: a
+// same-named copy of a system program in a temporary folder ends, the
+// system's own does not, and neither does this program.
+TEST_F(RemovalEngineTest, ProcessesEndByTheirFullImagePath) {
+  host_.own_id = 4;
+  host_.processes = {
+      {"svchost.exe", "C:\\WINDOWS\\system32\\svchost.exe", true, 10},
+      {"svchost.exe", "C:\\Temp\\svchost.exe", true, 11},
+      {"SVCHOST.EXE", "c:\\temp\\SVCHOST.EXE", true, 12},
+      {"svchost.exe", "", false, 13},  // no path known: never taken for the found one
+      {"svchost.exe", "C:\\Temp\\svchost.exe", true, 4},  // this program, were it so named
+  };
+  struct Case {
+    std::string image;
+    std::vector<std::string> ended;
+  } cases[] = {
+      {"C:\\Temp\\svchost.exe", {"end 11", "end 12"}},
+      {"C:\\WINDOWS\\system32\\svchost.exe", {"end 10"}},
+      {"", {}},  // a finding without its image ends nothing
+      {"C:\\Other\\svchost.exe", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    host_.calls.clear();
+    findings_.assign(1, FoundItem(kKindProcess, "svchost.exe", nullptr, "", c.image));
+    checked_.assign(1, true);
+    Run();
+    EXPECT_EQ(c.ended, host_.calls);
+  }
 }
 
 // A value whose own name holds "\" is removed by the name the scan kept,

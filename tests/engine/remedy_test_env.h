@@ -251,7 +251,12 @@ class MemoryEnv : public Env {
 // from a queue (Yes when empty).
 class FakeHost : public RemedyHost {
  public:
-  void EndProcessesNamed(const std::string& exe_name) override { calls.push_back("end " + exe_name); }
+  bool ListProcesses(std::vector<ProcessEntry>* list) override {
+    *list = processes;
+    return true;
+  }
+  uint32_t OwnProcessId() override { return own_id; }
+  void EndProcess(uint32_t id) override { calls.push_back("end " + std::to_string(id)); }
   void UnregisterModule(const std::string& path) override { calls.push_back("unregister " + path); }
   void RegisterModule(const std::string& path) override { calls.push_back("register " + path); }
   bool PlatformFamily(uint32_t* f) override {
@@ -285,6 +290,8 @@ class FakeHost : public RemedyHost {
   }
   std::string ErrorText(uint32_t code) override { return "error " + std::to_string(code); }
 
+  std::vector<ProcessEntry> processes;
+  uint32_t own_id = 1;
   bool knows_family = true;
   uint32_t family = kFamilyNt;
   bool refuse_restart_records = false;

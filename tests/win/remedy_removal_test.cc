@@ -368,24 +368,41 @@ TEST_F(RemovalTest, RegistrationHelperResults) {
   EXPECT_TRUE(DeleteFileA(hang.c_str()));
 }
 
-TEST_F(RemovalTest, EveryProcessOfTheNameIsEnded) {
-  std::string exe = remedy_test::ProgramFolder() + "qxtest_sleeper.exe";
-  PROCESS_INFORMATION started[2];
-  for (PROCESS_INFORMATION& pi : started) {
+// Every process of the image that was found ends, and only those: a copy
+// of the same program under the same name elsewhere runs on, and the
+// program never ends itself.
+TEST_F(RemovalTest, ProcessesOfTheFoundImageAreEnded) {
+  const std::string program = remedy_test::ProgramFolder() + "qxtest_sleeper.exe";
+  CreateDirectoryA((scratch_ / "found").c_str(), nullptr);
+  CreateDirectoryA((scratch_ / "other").c_str(), nullptr);
+  const std::string exe = scratch_ / "found\\qxtest_sleeper.exe";
+  const std::string copy = scratch_ / "other\\qxtest_sleeper.exe";
+  ASSERT_TRUE(CopyFileA(program.c_str(), exe.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(program.c_str(), copy.c_str(), FALSE));
+  auto start = [](const std::string& program, PROCESS_INFORMATION* pi) {
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
-    std::string command = "\"" + exe + "\"";
-    ASSERT_TRUE(CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
-  }
-  // the name as the snapshot would report it, in another case
-  Add(kKindProcess, "QXTEST_Sleeper.EXE");
-  // the program's own name: never ends itself
-  Add(kKindProcess, "win_tests.exe");
+    std::string command = "\"" + program + "\"";
+    ASSERT_TRUE(CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi));
+    CloseHandle(pi->hThread);
+  };
+  PROCESS_INFORMATION found[2], other;
+  for (PROCESS_INFORMATION& pi : found) start(exe, &pi);
+  start(copy, &other);
+  // the image in another case, as the system compares paths; the name as
+  // the snapshot reports it
+  std::string image = exe;
+  CharUpperBuffA(&image[0], static_cast<DWORD>(image.size()));
+  findings_.emplace_back(kKindProcess, "qxtest_sleeper.exe", nullptr, "", image);
+  checked_.push_back(true);
+  // the program's own image: left in place, as its folder is
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  findings_.emplace_back(kKindProcess, "win_tests.exe", nullptr, "", self);
+  checked_.push_back(true);
 
   RemovalOutcome outcome = Run();
-  for (PROCESS_INFORMATION& pi : started) {
+  for (PROCESS_INFORMATION& pi : found) {
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 20000));
     DWORD code = 1234;
     GetExitCodeProcess(pi.hProcess, &code);
@@ -393,7 +410,20 @@ TEST_F(RemovalTest, EveryProcessOfTheNameIsEnded) {
     if (code == STILL_ACTIVE) TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hProcess);
   }
+  // Ended here with a code of its own: had the removal ended it, its code
+  // would be 0.
+  TerminateProcess(other.hProcess, 77);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other.hProcess, 20000));
+  DWORD code = 1234;
+  GetExitCodeProcess(other.hProcess, &code);
+  EXPECT_EQ(77u, code);
+  CloseHandle(other.hProcess);
   EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
+  // the log keeps the name
+  EXPECT_EQ(
+      "qxtest_sleeper.exe=Process\r\n"
+      "win_tests.exe=Process left in place: this program's own folder\r\n",
+      OnlyLog());
 }
 
 // A folder tree holding one read-only file, answered Yes, No or Cancel.
