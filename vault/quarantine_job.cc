@@ -5,8 +5,8 @@
 
 #include "base/env.h"
 #include "db/item_kind.h"
-#include "remedy/protected_places.h"
 #include "remedy/item_exists.h"
+#include "remedy/protected_places.h"
 #include "remedy/registry_items.h"
 #include "remedy/remedy_host.h"
 #include "remedy/removal_messages.h"

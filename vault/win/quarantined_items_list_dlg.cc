@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/text.h"
 #include "fw/win/message_box.h"
 #include "res/resource.h"
 #include "ui/win/page_look.h"
@@ -63,14 +64,15 @@ BOOL CQuarantinedItemsListDlg::OnInitDialog() {
 
 void CQuarantinedItemsListDlg::Fill() {
   const std::string& folder = QuarantineFolder();
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "*.dat").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;  // no folder or no files: an empty list
+  std::vector<std::string> names;
+  // No folder or no files: an empty list.
+  if (!Env::Default()->ListFolder(folder, &names)) return;
   int row = 0;
-  do {
-    std::string name = data.cFileName;
-    if (name == "." || name == ".." || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+  for (const std::string& name : names) {
+    if (name.size() < 4 || !EqualsNoCase(name.substr(name.size() - 4), ".dat")) continue;
     std::string path = folder + name;
+    FileStat stat;
+    if (!Env::Default()->Stat(path, &stat) || stat.folder) continue;
     QuarantineItem item;
     if (!ReadQuarantineRecord(path, &item)) continue;  // another version is not listed
     // A damaged record is listed so that it can be deleted, never restored.
@@ -79,8 +81,7 @@ void CQuarantinedItemsListDlg::Fill() {
     m_list.SetItemText(at, 1, std::string(item.Path()).c_str());
     m_list.SetItemText(at, kCurrentPathColumn, path.c_str());
     ++row;
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
+  }
 }
 
 void CQuarantinedItemsListDlg::OnRestore() {
@@ -112,7 +113,7 @@ void CQuarantinedItemsListDlg::OnRestore() {
 void CQuarantinedItemsListDlg::OnDelete() {
   if (AfxMessageBox(IDS_DELETE_QUARANTINED, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, LVNI_SELECTED))
-    DeleteFileA(m_list.GetItemText(row, kCurrentPathColumn).c_str());  // one already gone is no matter
+    Env::Default()->RemoveFile(m_list.GetItemText(row, kCurrentPathColumn));  // one already gone is no matter
   m_list.DeleteAllItems();
   Fill();
 }
