@@ -72,14 +72,14 @@ void QuarantineJob::QuarantineAll(std::vector<QuarantineRequest> items) {
 void QuarantineJob::RestoreAll(const std::vector<std::string>& files) {
   for (size_t i = 0; i < files.size(); ++i) {
     std::string item_path;
-    if (!Restore(i, files.size(), files[i], &item_path))
+    // An item the cancel left in the quarantine is no failure to report.
+    if (!Restore(i, files.size(), files[i], &item_path) && !progress_->Cancelled())
       progress_->AddFailure(item_path.empty() ? files[i] : item_path);
     if (progress_->Cancelled()) break;
   }
 }
 
-QuarantineJob::CopyResult QuarantineJob::Copy(SequentialFile* in, uint64_t total, WritableFile* out, size_t chunk,
-                                              bool cancellable) {
+QuarantineJob::CopyResult QuarantineJob::Copy(SequentialFile* in, uint64_t total, WritableFile* out, size_t chunk) {
   ProgressScale scale(total);
   progress_->SetRange(scale.high);
   uint64_t copied = 0;
@@ -97,7 +97,7 @@ QuarantineJob::CopyResult QuarantineJob::Copy(SequentialFile* in, uint64_t total
       progress_->SetPos(pos);
       shown = pos;
     }
-    if (cancellable && progress_->Cancelled()) return CopyResult::kCancelled;
+    if (progress_->Cancelled()) return CopyResult::kCancelled;
   }
   progress_->SetPos(scale.Of(copied));
   return CopyResult::kDone;
@@ -145,7 +145,7 @@ bool QuarantineJob::QuarantineFile(const QuarantineItem& item, const std::string
   if (!in) return abandon();
   uint64_t size = 0;
   env_->GetFileSize(path, &size);
-  if (Copy(in.get(), size, out.get(), kQuarantineChunk, true) != CopyResult::kDone) return abandon();
+  if (Copy(in.get(), size, out.get(), kQuarantineChunk) != CopyResult::kDone) return abandon();
   // The copy is complete and on disk before the original goes.
   if (!out->Close()) return abandon();
   in.reset();
@@ -248,7 +248,9 @@ bool QuarantineJob::RestoreFile(const QuarantineItem& item, SequentialFile* in, 
   const std::string temp = path.substr(0, slash + 1) + uuid + ".tmp";
   std::unique_ptr<WritableFile> out = env_->NewWritableFile(temp);
   if (!out) return false;  // its folder is gone, or the file cannot be made
-  bool ok = Copy(in, left, out.get(), kRestoreChunk, false) == CopyResult::kDone;
+  // A cancel stops the copy at its next chunk: the item stays in the
+  // quarantine and no part of it is left at its place.
+  bool ok = Copy(in, left, out.get(), kRestoreChunk) == CopyResult::kDone;
   ok = out->Close() && ok;
   out.reset();
   // Without the user's word only a free name is taken, even if a file

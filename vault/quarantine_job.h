@@ -40,9 +40,10 @@ class QuarantineJob {
   // cancelled; an item that stays where it was, other than by the cancel,
   // is reported as a failure.
   void QuarantineAll(std::vector<QuarantineRequest> items);
-  // Restores the quarantine files one by one until done or cancelled; each
-  // that cannot be put back is reported by its item's path (or its own path
-  // when that could not be read).
+  // Restores the quarantine files one by one until done or cancelled (a
+  // copy stops at its next chunk); each that cannot be put back, other than
+  // by the cancel, is reported by its item's path (or its own path when that
+  // could not be read).
   void RestoreAll(const std::vector<std::string>& files);
 
   // One item each; whether it is where it should now be.
@@ -62,9 +63,9 @@ class QuarantineJob {
   bool RestoreRegistryKey(const QuarantineItem& item, SequentialFile* in, uint64_t left);
 
   // The one copy loop of both directions: total bytes from in to out in
-  // chunks, moving the progress bar, checking the cancel flag after each
-  // chunk when cancellable.
-  CopyResult Copy(SequentialFile* in, uint64_t total, WritableFile* out, size_t chunk, bool cancellable);
+  // chunks, moving the progress bar and checking the cancel flag after
+  // each chunk.
+  CopyResult Copy(SequentialFile* in, uint64_t total, WritableFile* out, size_t chunk);
 
   Env* env_;
   RegistryStore* registry_;

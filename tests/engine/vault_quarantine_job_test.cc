@@ -450,6 +450,22 @@ TEST_F(QuarantineJobTest, RecordsWithPathsThatAreNotPlainAreNeverRestored) {
   EXPECT_TRUE(host_.notices.empty());
 }
 
+// A cancel stops a restore within its copy: the item stays in the
+// quarantine, nothing of it is left at its place, and no later item is
+// begun.
+TEST_F(QuarantineJobTest, CancelDuringARestoreKeepsTheQuarantineFile) {
+  const std::string bytes = BinaryContent(1 << 20);
+  env_.AddFolder("C:\\Docs");
+  env_.AddFile(std::string(kVault) + "big.dat", Image(kQuarantineFile, "C:\\Docs\\big.bin", bytes));
+  env_.AddFile(std::string(kVault) + "after.dat", Image(kQuarantineFile, "C:\\Docs\\after.txt", "later"));
+  progress_.cancel_at = 1;  // the first time the bar moves
+  Job().RestoreAll({std::string(kVault) + "big.dat", std::string(kVault) + "after.dat"});
+  EXPECT_TRUE(progress_.failures.empty());
+  EXPECT_EQ(1u, progress_.items.size());
+  EXPECT_EQ(2u, Stored().size());
+  EXPECT_TRUE(env_.FilesIn("C:\\Docs").empty());
+}
+
 TEST_F(QuarantineJobTest, RestoreKeepsWhatItCannotPutBack) {
   auto store = [&](const std::string& name, const std::string& bytes) {
     env_.AddFile(kVault + name, bytes);
