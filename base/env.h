@@ -45,6 +45,13 @@ class WritableFile {
   virtual bool Close() = 0;
 };
 
+// A folder held open by an Env: while it lives, the folder can be neither
+// renamed nor removed, and so not replaced by a link either.
+class FolderHold {
+ public:
+  virtual ~FolderHold() = default;
+};
+
 // Appends the rest of a file to *out; on a read error *out is emptied and
 // false returned.
 bool ReadToEnd(SequentialFile* file, std::string* out);
@@ -104,6 +111,9 @@ class Env {
   virtual bool GetFileSize(const std::string& path, uint64_t* size) = 0;
   // What the path names; a link is described itself, not its target.
   virtual bool Stat(const std::string& path, FileStat* stat, uint32_t* error = nullptr) = 0;
+  // Holds the folder at path (see FolderHold); null when there is no folder
+  // there or it cannot be held.
+  virtual std::unique_ptr<FolderHold> HoldFolder(const std::string& path) = 0;
   // The names in a folder, "." and ".." left out, in the system's order.
   virtual bool ListFolder(const std::string& folder, std::vector<std::string>* names) = 0;
   // Removes an empty folder, or a link to a folder (never what it points at).

@@ -1,5 +1,6 @@
 #include "remedy/folder_remover.h"
 
+#include <memory>
 #include <vector>
 
 #include "base/env.h"
@@ -34,13 +35,20 @@ void CFolderRemover::RemoveEntry(const std::string& path) {
   }
 
   // A link to a folder elsewhere (junction or symbolic link) is removed
-  // itself; walking into it would delete what it points at.
+  // itself; walking into it would delete what it points at. A folder is
+  // held while it is walked, so that no one can put a link in its place
+  // between the look at it and the walk; one that became a link before it
+  // was held is not entered either.
   if (!(known && stat.link)) {
-    std::string folder = path;
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    std::vector<std::string> names;
-    if (env_->ListFolder(folder, &names)) {
-      for (const std::string& name : names) RemoveEntry(folder + name);
+    std::unique_ptr<FolderHold> hold = env_->HoldFolder(path);
+    FileStat now;
+    if (hold && env_->Stat(path, &now) && !now.link) {
+      std::string folder = path;
+      if (folder.empty() || folder.back() != '\\') folder += '\\';
+      std::vector<std::string> names;
+      if (env_->ListFolder(folder, &names)) {
+        for (const std::string& name : names) RemoveEntry(folder + name);
+      }
     }
   }
   uint32_t error = 0;

@@ -134,6 +134,15 @@ class PosixWritableFile : public WritableFile {
   bool ok_ = true;
 };
 
+class PosixFolderHold : public FolderHold {
+ public:
+  explicit PosixFolderHold(int fd) : fd_(fd) {}
+  ~PosixFolderHold() override { close(fd_); }
+
+ private:
+  int fd_;
+};
+
 class PosixEnv : public Env {
  public:
   std::string ProgramFolder() override {
@@ -225,6 +234,14 @@ class PosixEnv : public Env {
                   (out->link && stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
     out->read_only = !out->link && (st.st_mode & S_IWUSR) == 0;
     return true;
+  }
+
+  std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override {
+    // POSIX has no sharing modes: an open descriptor keeps the folder
+    // itself alive, though not its name.
+    int fd = open(Host(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixFolderHold>(fd);
   }
 
   bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {

@@ -48,6 +48,15 @@ bool WriteAll(HANDLE h, const char* p, size_t n) {
   return true;
 }
 
+class WinFolderHold : public FolderHold {
+ public:
+  explicit WinFolderHold(HANDLE h) : h_(h) {}
+  ~WinFolderHold() override { CloseHandle(h_); }
+
+ private:
+  HANDLE h_;
+};
+
 class WinWritableFile : public WritableFile {
  public:
   explicit WinWritableFile(HANDLE h) : h_(h) {}
@@ -198,6 +207,20 @@ class WinEnv : public Env {
     stat->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     stat->link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     return true;
+  }
+
+  std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override {
+    // Without FILE_SHARE_DELETE no one may rename or remove the folder while
+    // the handle is open.
+    HANDLE h = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      CloseHandle(h);
+      return nullptr;
+    }
+    return std::make_unique<WinFolderHold>(h);
   }
 
   bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {

@@ -325,4 +325,29 @@ TEST_F(RemovalEngineTest, FolderRemoverErrorsAndLinks) {
   EXPECT_TRUE(host_.notices.empty());
 }
 
+// A link put in a folder's place while the removal looks at it is never
+// followed: before the folder is held the walk sees the link and removes only
+// it; once held, no link can take its place.
+TEST_F(RemovalEngineTest, ALinkPutInPlaceDuringTheWalkIsNeverFollowed) {
+  for (bool before_hold : {true, false}) {
+    SCOPED_TRACE(before_hold ? "swapped before the hold" : "swapped while held");
+    MemoryEnv env;
+    env.AddFile("C:\\Junk\\sub\\a.dat", "a");
+    env.AddFile("C:\\Junk\\b.dat", "b");
+    std::vector<bool> swapped;
+    auto swap = [&](const std::string& path) {
+      if (path.find("sub") != std::string::npos) swapped.push_back(env.ReplaceWithLink(path));
+    };
+    (before_hold ? env.before_hold : env.before_list) = swap;
+    CFolderRemover remover(&env, &host_);
+    EXPECT_TRUE(remover.Remove("C:\\Junk"));
+    ASSERT_EQ(1u, swapped.size());
+    EXPECT_EQ(before_hold, swapped[0]);
+    // What the link stands for stays; the rest of the tree goes.
+    EXPECT_EQ(before_hold, env.Has("C:\\Junk\\sub\\a.dat"));
+    EXPECT_FALSE(env.Has("C:\\Junk\\b.dat"));
+    EXPECT_FALSE(env.Has("C:\\Junk"));
+  }
+}
+
 }  // namespace

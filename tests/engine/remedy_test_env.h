@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -157,7 +158,28 @@ class MemoryEnv : public Env {
     return true;
   }
 
+  std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override {
+    if (before_hold) before_hold(path);
+    auto it = entries_.find(Key(path));
+    if (it == entries_.end() || !it->second.folder) return nullptr;
+    return std::make_unique<HeldFolder>(this, Key(path));
+  }
+  // What another program does to a folder: puts a link to somewhere else in
+  // its place. Refused while the folder is held, as Windows refuses to
+  // rename or remove a folder that is open without delete sharing.
+  bool ReplaceWithLink(const std::string& path) {
+    std::string k = Key(path);
+    if (held_folders_.count(k)) return false;
+    auto it = entries_.find(k);
+    if (it == entries_.end() || !it->second.folder) return false;
+    it->second.link = true;
+    return true;
+  }
+  // Run before each hold and each listing of a folder, with its path.
+  std::function<void(const std::string&)> before_hold, before_list;
+
   bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
+    if (before_list) before_list(folder);
     names->clear();
     auto it = entries_.find(Key(folder));
     if (it == entries_.end() || !it->second.folder) return false;
@@ -170,6 +192,7 @@ class MemoryEnv : public Env {
     std::string k = Key(path);
     auto it = entries_.find(k);
     if (it == entries_.end()) return Fail(error, kErrorFileNotFound);
+    if (held_folders_.count(k)) return Fail(error, kErrorSharingViolation);
     if (!it->second.folder) return Fail(error, kErrorAccessDenied);
     if (!it->second.link) {
       for (const auto& entry : entries_)
@@ -229,6 +252,16 @@ class MemoryEnv : public Env {
     bool ok_ = true;
   };
 
+  class HeldFolder : public FolderHold {
+   public:
+    HeldFolder(MemoryEnv* env, std::string key) : env_(env), key_(std::move(key)) { env_->held_folders_.insert(key_); }
+    ~HeldFolder() override { env_->held_folders_.erase(env_->held_folders_.find(key_)); }
+
+   private:
+    MemoryEnv* env_;
+    std::string key_;
+  };
+
   static bool Fail(uint32_t* error, uint32_t code) {
     if (error != nullptr) *error = code;
     return false;
@@ -245,6 +278,7 @@ class MemoryEnv : public Env {
   }
 
   std::map<std::string, Entry> entries_;
+  std::multiset<std::string> held_folders_;
 };
 
 // Records what removal and quarantine ask of the system; answers questions

@@ -288,6 +288,7 @@ class ForwardingEnv : public Env {
   bool Stat(const std::string& path, FileStat* stat, uint32_t* error) override {
     return real_->Stat(path, stat, error);
   }
+  std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override { return real_->HoldFolder(path); }
   bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
     return real_->ListFolder(folder, names);
   }

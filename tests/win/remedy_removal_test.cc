@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -598,6 +599,26 @@ TEST(RemedyFolderRemoverTest, ErrorsAreKeptNotShown) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), second.error_code());
   CloseHandle(held);
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A folder the remover holds while it walks it can be neither renamed nor
+// removed, so no link can be put in its place; a folder that is a link is
+// never held for a walk.
+TEST(RemedyFolderRemoverTest, AHeldFolderCannotBeReplaced) {
+  ScratchFolder scratch("hold");
+  const std::string folder = scratch / "Tree";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  {
+    std::unique_ptr<FolderHold> hold = Env::Default()->HoldFolder(folder);
+    ASSERT_NE(nullptr, hold);
+    EXPECT_FALSE(MoveFileA(folder.c_str(), (scratch / "Moved").c_str()));
+    EXPECT_FALSE(RemoveDirectoryA(folder.c_str()));
+    EXPECT_TRUE(Exists(folder));
+  }
+  EXPECT_TRUE(MoveFileA(folder.c_str(), (scratch / "Moved").c_str()));
+  EXPECT_EQ(nullptr, Env::Default()->HoldFolder(scratch / "absent"));
+  WriteBytes(scratch / "file.txt", "f");
+  EXPECT_EQ(nullptr, Env::Default()->HoldFolder(scratch / "file.txt"));
 }
 
 TEST(RemedyItemExistsTest, Table) {
