@@ -79,7 +79,8 @@ void QuarantineJob::RestoreAll(const std::vector<std::string>& files) {
   }
 }
 
-QuarantineJob::CopyResult QuarantineJob::Copy(SequentialFile* in, uint64_t total, WritableFile* out, size_t chunk) {
+QuarantineJob::CopyResult QuarantineJob::Copy(SequentialFile* in, uint64_t total, WritableFile* out, size_t chunk,
+                                              bool cancellable) {
   ProgressScale scale(total);
   progress_->SetRange(scale.high);
   uint64_t copied = 0;
@@ -97,7 +98,7 @@ QuarantineJob::CopyResult QuarantineJob::Copy(SequentialFile* in, uint64_t total
       progress_->SetPos(pos);
       shown = pos;
     }
-    if (progress_->Cancelled()) return CopyResult::kCancelled;
+    if (cancellable && progress_->Cancelled()) return CopyResult::kCancelled;
   }
   progress_->SetPos(scale.Of(copied));
   return CopyResult::kDone;
@@ -113,13 +114,15 @@ bool QuarantineJob::Quarantine(size_t index, size_t count, const QuarantineReque
     case kQuarantineModule: {
       std::string path(item.Path());
       host_->UnregisterModule(path);
-      if (QuarantineFile(item, quarantine_file)) return true;
+      // Once unregistered, the module goes in whatever a cancel says: giving
+      // it back would wait for the registration helper a second time.
+      if (QuarantineFile(item, quarantine_file, false)) return true;
       // The module stays where it was: leave it registered as it was too.
       host_->RegisterModule(path);
       return false;
     }
     case kQuarantineFile:
-      return QuarantineFile(item, quarantine_file);
+      return QuarantineFile(item, quarantine_file, true);
     case kQuarantineRegistryValue:
       return QuarantineRegistryValue(request, quarantine_file);
     case kQuarantineRegistryKey:
@@ -129,7 +132,8 @@ bool QuarantineJob::Quarantine(size_t index, size_t count, const QuarantineReque
   }
 }
 
-bool QuarantineJob::QuarantineFile(const QuarantineItem& item, const std::string& quarantine_file) {
+bool QuarantineJob::QuarantineFile(const QuarantineItem& item, const std::string& quarantine_file,
+                                   bool cancellable) {
   const std::string path(item.Path());
   std::unique_ptr<WritableFile> out = env_->NewWritableFile(quarantine_file);
   if (!out) return false;  // the item stays where it is
@@ -145,7 +149,7 @@ bool QuarantineJob::QuarantineFile(const QuarantineItem& item, const std::string
   if (!in) return abandon();
   uint64_t size = 0;
   env_->GetFileSize(path, &size);
-  if (Copy(in.get(), size, out.get(), kQuarantineChunk) != CopyResult::kDone) return abandon();
+  if (Copy(in.get(), size, out.get(), kQuarantineChunk, cancellable) != CopyResult::kDone) return abandon();
   // The copy is complete and on disk before the original goes.
   if (!out->Close()) return abandon();
   in.reset();
@@ -250,7 +254,7 @@ bool QuarantineJob::RestoreFile(const QuarantineItem& item, SequentialFile* in, 
   if (!out) return false;  // its folder is gone, or the file cannot be made
   // A cancel stops the copy at its next chunk: the item stays in the
   // quarantine and no part of it is left at its place.
-  bool ok = Copy(in, left, out.get(), kRestoreChunk) == CopyResult::kDone;
+  bool ok = Copy(in, left, out.get(), kRestoreChunk, true) == CopyResult::kDone;
   ok = out->Close() && ok;
   out.reset();
   // Without the user's word only a free name is taken, even if a file

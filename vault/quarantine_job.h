@@ -55,7 +55,8 @@ class QuarantineJob {
   enum class CopyResult { kDone, kFailed, kCancelled };
 
   // One function per kind.
-  bool QuarantineFile(const QuarantineItem& item, const std::string& quarantine_file);
+  // cancellable: whether a cancel stops the copy (and leaves the file).
+  bool QuarantineFile(const QuarantineItem& item, const std::string& quarantine_file, bool cancellable);
   bool QuarantineRegistryValue(const QuarantineRequest& request, const std::string& quarantine_file);
   bool QuarantineRegistryKey(const QuarantineItem& item, const std::string& quarantine_file);
   bool RestoreFile(const QuarantineItem& item, SequentialFile* in, uint64_t left);
@@ -63,9 +64,9 @@ class QuarantineJob {
   bool RestoreRegistryKey(const QuarantineItem& item, SequentialFile* in, uint64_t left);
 
   // The one copy loop of both directions: total bytes from in to out in
-  // chunks, moving the progress bar and checking the cancel flag after
-  // each chunk.
-  CopyResult Copy(SequentialFile* in, uint64_t total, WritableFile* out, size_t chunk);
+  // chunks, moving the progress bar, checking the cancel flag after each
+  // chunk when cancellable.
+  CopyResult Copy(SequentialFile* in, uint64_t total, WritableFile* out, size_t chunk, bool cancellable);
 
   Env* env_;
   RegistryStore* registry_;

@@ -466,6 +466,21 @@ TEST_F(QuarantineJobTest, CancelDuringARestoreKeepsTheQuarantineFile) {
   EXPECT_TRUE(env_.FilesIn("C:\\Docs").empty());
 }
 
+// A cancel that comes once a module is unregistered lets it go in whole:
+// giving it back would wait for the registration helper again.
+TEST_F(QuarantineJobTest, CancelAfterAModuleIsUnregisteredFinishesIt) {
+  const std::string bytes = BinaryContent(1 << 20);
+  env_.AddFile("C:\\hook.dll", bytes);
+  env_.AddFile("C:\\after.exe", "later");
+  progress_.cancel_at = 1;
+  Job().QuarantineAll({Request(kQuarantineModule, "C:\\hook.dll"), Request(kQuarantineFile, "C:\\after.exe")});
+  EXPECT_EQ((std::vector<std::string>{"unregister C:\\hook.dll"}), host_.calls);
+  EXPECT_TRUE(progress_.failures.empty());
+  EXPECT_FALSE(env_.Has("C:\\hook.dll"));
+  EXPECT_EQ(Image(kQuarantineModule, "C:\\hook.dll", bytes), StoredImageOf("C:\\hook.dll"));
+  EXPECT_EQ("later", env_.Data("C:\\after.exe"));  // the cancel holds for what follows
+}
+
 TEST_F(QuarantineJobTest, RestoreKeepsWhatItCannotPutBack) {
   auto store = [&](const std::string& name, const std::string& bytes) {
     env_.AddFile(kVault + name, bytes);

@@ -424,10 +424,8 @@ TEST_F(ResultsQuarantine, CancelLeavesTheItemsDoneAndTheOriginalOfTheCopyInProgr
   EXPECT_TRUE(g_cancel_at.pressed);
   EXPECT_EQ("2 of 2 items", g_cancel_at.counter);
   EXPECT_TRUE(boxes.boxes.empty());  // no success message after Cancel
-  // The job ends its copy at the next chunk and removes its partial file.
-  DWORD start = GetTickCount();
-  while (vault_.Files().size() != 1 && GetTickCount() - start < kTimeout) gui::PumpFor(50);
-  gui::PumpFor(300);
+  // The job ends its copy at the next chunk and removes its partial file,
+  // and the dialog closes only once it has: nothing is left to wait for.
   ASSERT_EQ(1u, vault_.Files().size());
   QuarantineItem item;
   std::string_view payload;

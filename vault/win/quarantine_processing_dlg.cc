@@ -53,9 +53,7 @@ BOOL CQuarantineProcessingDlg::OnInitDialog() {
 }
 
 void CQuarantineProcessingDlg::OnQuarantineDone() {
-  // After Cancel the dialog is over, even while its window lingers: the
-  // notice of the job finishing its last item changes nothing.
-  if (m_bCancelled) return;
+  if (m_bDone) return;
   // The job is at its end and waits for this notice to be handled.
   if (m_link) {
     m_link->Cancel();
@@ -63,17 +61,23 @@ void CQuarantineProcessingDlg::OnQuarantineDone() {
   }
   m_bDone = true;
   m_animation.Stop();
-  EndDialog(IDOK);
+  EndDialog(m_bCancelled ? IDCANCEL : IDOK);
 }
 
 void CQuarantineProcessingDlg::OnCancel() {
   if (m_bDone || m_bCancelled) return;
   m_bCancelled = true;
+  if (!m_link) {
+    m_animation.Stop();
+    EndDialog(IDCANCEL);
+    return;
+  }
   // The job ends its current item (a copy stops at its next chunk and
-  // removes its partial file) and then ends by itself.
-  if (m_link) m_link->Cancel();
-  m_animation.Stop();
-  EndDialog(IDCANCEL);
+  // removes its partial file) and then ends by itself; the dialog stays
+  // until it has, so that nothing the caller lists or deletes next is still
+  // in the job's hands.
+  m_link->Cancel();
+  if (HWND cancel = GetDlgItem(IDC_QUARANTINE_CANCEL)) ::EnableWindow(cancel, FALSE);
 }
 
 void CQuarantineProcessingDlg::ReleaseJob() {

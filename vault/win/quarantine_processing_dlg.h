@@ -30,7 +30,7 @@ class CQuarantineProcessingDlg : public CDialog {
   void SetMode(Mode mode) { m_nMode = mode; }
 
   // Ends with IDOK when the job reported its end, IDCANCEL when the user
-  // cancelled (or the job could not start).
+  // cancelled (once the job has stopped) or the job could not start.
   BOOL OnInitDialog() override;
   void OnCancel() override;
   void OnOK() override {}  // Enter does not end the job's dialog
