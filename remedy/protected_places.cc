@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "db/item_kind.h"
 #include "scan/path_variables.h"
+#include "scan/registry_name.h"
 
 namespace {
 
@@ -52,10 +53,6 @@ const char* const kStartFiles[] = {
     "explorer.exe", "winlogon.exe", "csrss.exe",  "lsass.exe",    "services.exe", "smss.exe",
     "svchost.exe",  "ntoskrnl.exe", "hal.dll",    "rpcrt4.dll",   "ole32.dll",    "comctl32.dll",
     "msvcrt.dll",   "userinit.exe", "rundll32.exe", "regsvr32.exe", "win.ini",    "system.ini"};
-
-const char* const kHives[] = {"HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE",
-                              "HKEY_USERS",            "HKEY_PERFORMANCE_DATA",
-                              "HKEY_CURRENT_CONFIG",   "HKEY_DYN_DATA"};
 
 // Keys the system stands on; the values under them stay removable.
 const char* const kTopKeys[] = {
@@ -171,8 +168,7 @@ std::string ProtectedPlaces::ReasonForFileOrFolder(const std::string& path, bool
 
 std::string ProtectedPlaces::ReasonForKey(const std::string& path) const {
   std::string normal = Normal(path);
-  for (const char* hive : kHives)
-    if (normal == hive) return "a registry hive";
+  if (IsHiveName(normal)) return "a registry hive";
   for (const char* key : kTopKeys)
     if (normal == UpperCase(key)) return "a registry key the system needs";
   for (const char* root : kSoftwareRoots)

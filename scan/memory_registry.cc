@@ -4,12 +4,9 @@
 
 #include "base/env.h"
 #include "base/text.h"
+#include "scan/registry_name.h"
 
 namespace {
-
-const char* const kHives[] = {"HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE",
-                              "HKEY_USERS",            "HKEY_PERFORMANCE_DATA",
-                              "HKEY_CURRENT_CONFIG",   "HKEY_DYN_DATA"};
 
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
@@ -26,7 +23,7 @@ std::vector<std::string> SplitPath(const std::string& path) {
 }  // namespace
 
 MemoryRegistry::MemoryRegistry() {
-  for (const char* hive : kHives) {
+  for (const char* hive : kHiveNames) {
     hives_.push_back(std::make_unique<Node>());
     hives_.back()->name = hive;
   }

@@ -1,6 +1,17 @@
 #include "scan/registry_name.h"
 
+#include "base/text.h"
 #include "scan/found_item.h"
+
+const char* const kHiveNames[kHiveCount] = {"HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE",
+                                            "HKEY_USERS",            "HKEY_PERFORMANCE_DATA",
+                                            "HKEY_CURRENT_CONFIG",   "HKEY_DYN_DATA"};
+
+bool IsHiveName(std::string_view name) {
+  for (const char* hive : kHiveNames)
+    if (EqualsNoCase(name, hive)) return true;
+  return false;
+}
 
 std::string ValueDisplayPath(const RegistryValueName& value) { return value.key + "\\" + value.name; }
 

@@ -32,6 +32,12 @@ RegistryValueName ValueOfFinding(const FoundItem& finding);
 // name_size bytes long (0: unknown, parse the path).
 RegistryValueName ValueWithNameSize(std::string_view display, size_t name_size);
 
+// The hives by their display names.
+constexpr size_t kHiveCount = 7;
+extern const char* const kHiveNames[kHiveCount];
+// Whether name is one of them, in any case.
+bool IsHiveName(std::string_view name);
+
 // "HIVE\rest" into the hive's name and the rest; false without a "\".
 bool SplitHive(std::string_view path, std::string* hive, std::string* rest);
 

@@ -3,13 +3,10 @@
 #include <string>
 
 #include "base/text.h"
+#include "scan/registry_name.h"
 #include "vault/quarantine_item.h"
 
 namespace {
-
-const char* const kHives[] = {"HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE",
-                              "HKEY_USERS",            "HKEY_PERFORMANCE_DATA",
-                              "HKEY_CURRENT_CONFIG",   "HKEY_DYN_DATA"};
 
 const char* const kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",    "COM3",     "COM4",
                                 "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1",    "LPT2",     "LPT3",
@@ -51,9 +48,7 @@ bool IsPlainLocalPath(std::string_view path) {
 bool IsRegistryPath(std::string_view path) {
   size_t slash = path.find('\\');
   if (slash == std::string_view::npos || slash + 1 == path.size()) return false;
-  for (const char* hive : kHives)
-    if (EqualsNoCase(path.substr(0, slash), hive)) return true;
-  return false;
+  return IsHiveName(path.substr(0, slash));
 }
 
 }  // namespace
