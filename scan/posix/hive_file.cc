@@ -1,0 +1,327 @@
+#include "scan/posix/hive_file.h"
+
+#include <fcntl.h>
+#include <hivex.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "base/text.h"
+
+namespace {
+
+// Zeros after the copy's end. A list cell may claim more entries than it
+// holds (libhivex checks some counts against their cell, not all): up to
+// 65535 four-byte offsets past any cell then read zeros of the copy.
+constexpr size_t kPadding = 512 * 1024;
+
+// Hive offsets are 32-bit: no hive is larger.
+constexpr uint64_t kMaxHiveSize = uint64_t{1} << 31;
+
+hive_h* H(void* p) { return static_cast<hive_h*>(p); }
+
+// One code point in the ANSI code page, '?' where it has none (as the
+// system's own conversion does).
+void AppendAnsi(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+    return;
+  }
+  char utf8[4];
+  size_t n = 0;
+  if (cp < 0x800) {
+    utf8[n++] = static_cast<char>(0xC0 | (cp >> 6));
+  } else if (cp < 0x10000) {
+    utf8[n++] = static_cast<char>(0xE0 | (cp >> 12));
+    utf8[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  } else {
+    out->push_back('?');
+    return;
+  }
+  utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  std::string one;
+  if (Utf8ToCp1252(std::string_view(utf8, n), &one) && one.size() == 1) {
+    out->append(one);
+  } else {
+    out->push_back('?');
+  }
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string OpenFailure(int err) {
+  switch (err) {
+    case ENOTSUP:
+    case EINVAL:
+      return "is not a registry hive or is damaged";
+    case ENOMEM:
+      return "is too large to read";
+    default:
+      return std::string("cannot be read (") + std::strerror(err) + ")";
+  }
+}
+
+}  // namespace
+
+std::string Utf16ToAnsi(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    uint32_t unit = static_cast<unsigned char>(bytes[i]) |
+                    (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+    if (unit == 0) break;
+    // A surrogate pair stands for one character beyond the code page.
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+      uint32_t low = static_cast<unsigned char>(bytes[i + 2]) |
+                     (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 3])) << 8);
+      if (low >= 0xDC00 && low <= 0xDFFF) i += 2;
+      out.push_back('?');
+      continue;
+    }
+    AppendAnsi(unit, &out);
+  }
+  return out;
+}
+
+std::string Utf8ToAnsiLossy(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    uint32_t cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
+    bool ok = extra > 0 && i + extra < text.size();
+    for (size_t k = 1; ok && k <= extra; ++k) {
+      unsigned char next = static_cast<unsigned char>(text[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (!ok) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    AppendAnsi(cp, &out);
+    i += extra + 1;
+  }
+  return out;
+}
+
+HiveFile::~HiveFile() {
+  if (hive_ != nullptr) hivex_close(H(hive_));
+  if (fd_ >= 0) close(fd_);
+}
+
+std::unique_ptr<HiveFile> HiveFile::Open(const std::string& host_path,
+                                         const std::string& display_name, std::string* error) {
+  int in = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    *error = display_name + " " + OpenFailure(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    *error = display_name + " is not a file";
+    return nullptr;
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxHiveSize) {
+    close(in);
+    *error = display_name + " is too large to be a registry hive";
+    return nullptr;
+  }
+  int copy = memfd_create("hive", MFD_CLOEXEC);
+  if (copy < 0) {
+    close(in);
+    *error = display_name + " " + OpenFailure(errno);
+    return nullptr;
+  }
+  std::string chunk(1 << 20, '\0');
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in, &chunk[0], chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (!WriteAll(copy, chunk.data(), static_cast<size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  int err = errno;
+  close(in);
+  if (!ok) {
+    close(copy);
+    *error = display_name + " " + OpenFailure(err);
+    return nullptr;
+  }
+  return OpenCopy(copy, display_name, error);
+}
+
+std::unique_ptr<HiveFile> HiveFile::OpenImage(const std::string& image,
+                                              const std::string& display_name,
+                                              std::string* error) {
+  int copy = memfd_create("hive", MFD_CLOEXEC);
+  if (copy < 0 || !WriteAll(copy, image.data(), image.size())) {
+    if (copy >= 0) close(copy);
+    *error = display_name + " " + OpenFailure(errno);
+    return nullptr;
+  }
+  return OpenCopy(copy, display_name, error);
+}
+
+std::unique_ptr<HiveFile> HiveFile::OpenCopy(int fd, const std::string& display_name,
+                                             std::string* error) {
+  std::unique_ptr<HiveFile> file(new HiveFile);
+  file->fd_ = fd;
+  file->display_name_ = display_name;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || ftruncate(fd, st.st_size + static_cast<off_t>(kPadding)) != 0) {
+    *error = display_name + " " + OpenFailure(errno);
+    return nullptr;
+  }
+  // libhivex ignores what lies past the end its header gives, so the zeros
+  // are never taken for hive data. A real file too small to be a hive is
+  // refused here, before the padding could make it look large enough.
+  if (st.st_size < 0x2000) {
+    *error = display_name + " is not a registry hive or is damaged";
+    return nullptr;
+  }
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  errno = 0;
+  hive_h* h = hivex_open(path.c_str(), 0);
+  if (h == nullptr) {
+    *error = display_name + " " + OpenFailure(errno);
+    return nullptr;
+  }
+  file->hive_ = h;
+  file->root_ = hivex_root(h);
+  if (file->root_ == 0) {
+    *error = display_name + " is not a registry hive or is damaged";
+    return nullptr;
+  }
+  // A list entry takes four bytes or more of the file, and a scan reads
+  // each list a few times (a class key through HKEY_CLASSES_ROOT as well):
+  // two entries per byte is far more than any sound hive needs.
+  file->budget_ = 2 * static_cast<uint64_t>(st.st_size) + 65536;
+  return file;
+}
+
+void HiveFile::MarkDamaged(const std::string& reason) {
+  if (damage_.empty()) damage_ = reason;
+}
+
+bool HiveFile::Spend(size_t entries) {
+  if (entries > budget_) {
+    budget_ = 0;
+    MarkDamaged("its key lists are read more often than a sound hive's could be");
+    return false;
+  }
+  budget_ -= entries;
+  return true;
+}
+
+void HiveFile::Children(HiveOffset node, std::vector<HiveChild>* children) {
+  children->clear();
+  hive_h* h = H(hive_);
+  if (!Spend(hivex_node_nr_children(h, node) + 1)) return;
+  hive_node_h* list = hivex_node_children(h, node);
+  if (list == nullptr) {
+    MarkDamaged("a list of sub-keys cannot be read");
+    return;
+  }
+  std::unordered_set<HiveOffset> seen;
+  std::unordered_set<std::string> names;
+  for (size_t i = 0; list[i] != 0; ++i) {
+    HiveOffset child = list[i];
+    if (child == node || child == root_ || !seen.insert(child).second) {
+      MarkDamaged("a key is listed twice or under itself");
+      continue;
+    }
+    // A sound hive names each key's parent in the key: a key listed
+    // anywhere else (a loop, a key shared by two parents) is not entered.
+    if (hivex_node_parent(h, child) != node) {
+      MarkDamaged("a key is listed under a key that is not its parent");
+      continue;
+    }
+    char* raw = hivex_node_name(h, child);
+    if (raw == nullptr) {
+      MarkDamaged("a key name cannot be read");
+      continue;
+    }
+    std::string name = Utf8ToAnsiLossy(raw);
+    free(raw);
+    if (!names.insert(UpperCase(name)).second) {
+      MarkDamaged("two sub-keys of one key have the same name");
+      continue;
+    }
+    children->push_back({std::move(name), child});
+  }
+  free(list);
+}
+
+void HiveFile::Values(HiveOffset node, std::vector<HiveValue>* values) {
+  values->clear();
+  hive_h* h = H(hive_);
+  if (!Spend(hivex_node_nr_values(h, node) + 1)) return;
+  hive_value_h* list = hivex_node_values(h, node);
+  if (list == nullptr) {
+    MarkDamaged("a list of values cannot be read");
+    return;
+  }
+  std::unordered_set<HiveOffset> seen;
+  std::unordered_set<std::string> names;
+  for (size_t i = 0; list[i] != 0; ++i) {
+    if (!seen.insert(list[i]).second) continue;
+    char* raw = hivex_value_key(h, list[i]);
+    if (raw == nullptr) {
+      MarkDamaged("a value name cannot be read");
+      continue;
+    }
+    std::string name = Utf8ToAnsiLossy(raw);
+    free(raw);
+    if (!names.insert(UpperCase(name)).second) continue;
+    values->push_back({std::move(name), list[i]});
+  }
+  free(list);
+}
+
+bool HiveFile::ReadValue(HiveOffset value, int* type, std::string* data) {
+  hive_type t;
+  size_t len = 0;
+  char* raw = hivex_value_value(H(hive_), value, &t, &len);
+  if (raw == nullptr) {
+    MarkDamaged("a value cannot be read");
+    return false;
+  }
+  std::string bytes(raw, len);
+  free(raw);
+  *type = static_cast<int>(t);
+  if (t == hive_t_REG_SZ || t == hive_t_REG_EXPAND_SZ || t == hive_t_REG_MULTI_SZ) {
+    *data = Utf16ToAnsi(bytes);
+  } else {
+    *data = std::move(bytes);
+  }
+  return true;
+}

@@ -1,0 +1,93 @@
+// HiveFile reads one registry hive file through libhivex, read-only, with
+// the guards a hostile file needs: each key is reached from one parent only,
+// lists are read within a budget linear in the file's size, and the first
+// damage seen is kept as a reason instead of ending the scan.
+#ifndef QX_SCAN_POSIX_HIVE_FILE_H_
+#define QX_SCAN_POSIX_HIVE_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Hive offsets as libhivex names nodes and values; 0 is none.
+using HiveOffset = size_t;
+
+// Registry value types that hold text (UTF-16LE in the hive).
+constexpr int kRegSz = 1;
+constexpr int kRegExpandSz = 2;
+constexpr int kRegDword = 4;
+constexpr int kRegMultiSz = 7;
+
+// Keys may not nest deeper than Windows lets them.
+constexpr int kMaxKeyDepth = 512;
+
+struct HiveChild {
+  std::string name;  // in the ANSI code page, as RegEnumKeyExA gives it
+  HiveOffset node = 0;
+};
+
+struct HiveValue {
+  std::string name;  // "" for the default value
+  HiveOffset value = 0;
+};
+
+class HiveFile {
+ public:
+  ~HiveFile();
+  HiveFile(const HiveFile&) = delete;
+  HiveFile& operator=(const HiveFile&) = delete;
+
+  // Opens the hive at a host path; null with a reason when the file cannot
+  // be read or is no hive. The file is only read, into a private copy, so
+  // that nothing done here can change it and a hive that changes meanwhile
+  // cannot fault the reader. display_name names it in reasons.
+  static std::unique_ptr<HiveFile> Open(const std::string& host_path,
+                                        const std::string& display_name, std::string* error);
+  // The same over bytes already in memory (the fuzz target's input).
+  static std::unique_ptr<HiveFile> OpenImage(const std::string& image,
+                                             const std::string& display_name, std::string* error);
+
+  HiveOffset Root() const { return root_; }
+  const std::string& DisplayName() const { return display_name_; }
+
+  // The sub-keys of a node in the hive's order, without the ones that do
+  // not name node as their parent, the hive's root, the second of two
+  // entries of one key and the second of two names that differ only in
+  // letter case. A list that cannot be read gives what was read before it
+  // (nothing) and marks the hive damaged.
+  void Children(HiveOffset node, std::vector<HiveChild>* children);
+  // The values of a node, the second of two names that differ only in
+  // letter case left out.
+  void Values(HiveOffset node, std::vector<HiveValue>* values);
+  // A value's type and its bytes, text types converted to the ANSI code
+  // page; false when it cannot be read.
+  bool ReadValue(HiveOffset value, int* type, std::string* data);
+
+  // The first damage seen; empty while none was.
+  const std::string& Damage() const { return damage_; }
+  void MarkDamaged(const std::string& reason);
+
+ private:
+  HiveFile() = default;
+  static std::unique_ptr<HiveFile> OpenCopy(int fd, const std::string& display_name,
+                                            std::string* error);
+  // Takes entries from the read budget; false (hive damaged) when it is spent.
+  bool Spend(size_t entries);
+
+  void* hive_ = nullptr;  // hive_h
+  int fd_ = -1;           // the private copy
+  HiveOffset root_ = 0;
+  std::string display_name_;
+  std::string damage_;
+  uint64_t budget_ = 0;
+};
+
+// UTF-16LE text as the ANSI code page has it ('?' for what it lacks), cut at
+// the first zero character.
+std::string Utf16ToAnsi(const std::string& bytes);
+// UTF-8 text the same way.
+std::string Utf8ToAnsiLossy(const std::string& text);
+
+#endif  // QX_SCAN_POSIX_HIVE_FILE_H_
