@@ -245,10 +245,17 @@ bool HiveFile::Spend(size_t entries) {
 void HiveFile::Children(HiveOffset node, std::vector<HiveChild>* children) {
   children->clear();
   hive_h* h = H(hive_);
-  if (!Spend(hivex_node_nr_children(h, node) + 1)) return;
+  // libhivex reads no more entries than its own limit allows; what it
+  // returns is paid for from the budget.
   hive_node_h* list = hivex_node_children(h, node);
   if (list == nullptr) {
     MarkDamaged("a list of sub-keys cannot be read");
+    return;
+  }
+  size_t count = 0;
+  while (list[count] != 0) ++count;
+  if (!Spend(count + 1)) {
+    free(list);
     return;
   }
   std::unordered_set<HiveOffset> seen;
@@ -284,10 +291,15 @@ void HiveFile::Children(HiveOffset node, std::vector<HiveChild>* children) {
 void HiveFile::Values(HiveOffset node, std::vector<HiveValue>* values) {
   values->clear();
   hive_h* h = H(hive_);
-  if (!Spend(hivex_node_nr_values(h, node) + 1)) return;
   hive_value_h* list = hivex_node_values(h, node);
   if (list == nullptr) {
     MarkDamaged("a list of values cannot be read");
+    return;
+  }
+  size_t count = 0;
+  while (list[count] != 0) ++count;
+  if (!Spend(count + 1)) {
+    free(list);
     return;
   }
   std::unordered_set<HiveOffset> seen;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "base/posix/drive_map.h"
 #include "scan/option_builder.h"
@@ -254,6 +255,154 @@ TEST_F(VolumeTest, FindsWhatTheRunningSystemWouldFind) {
     EXPECT_EQ(has("3 Spy HKEY_CURRENT_USER\\SOFTWARE\\BADWARE"), deep);
   }
   EXPECT_TRUE(volume->DamageLines().empty());
+}
+
+// Hives damaged on purpose: each is read to its end in linear time and
+// without a fault, what is sound in it is scanned, and its damage is named.
+class HostileHiveTest : public testing::Test {
+ protected:
+  HostileHiveTest() {
+    char pattern[] = "/tmp/qxhiveXXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  ~HostileHiveTest() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // A hive with keys A\B\C and D, each with a value, as bytes; *nodes gets
+  // the file offsets of A, B, C, D and the root.
+  std::string Sound(std::map<std::string, size_t>* nodes) {
+    std::string path = dir_ + "/sound";
+    {
+      hivetest::HiveWriter w(path);
+      EXPECT_TRUE(w.ok());
+      for (const char* key : {"A\\B\\C", "D"}) w.String(key, "v", "x");
+      w.String("A", "v", "x");
+      w.String("A\\B", "v", "x");
+      EXPECT_TRUE(w.Commit());
+    }
+    hive_h* h = hivex_open(path.c_str(), 0);
+    EXPECT_NE(h, nullptr);
+    size_t root = hivex_root(h);
+    (*nodes)["root"] = root;
+    (*nodes)["A"] = hivex_node_get_child(h, root, "A");
+    (*nodes)["D"] = hivex_node_get_child(h, root, "D");
+    (*nodes)["B"] = hivex_node_get_child(h, (*nodes)["A"], "B");
+    (*nodes)["C"] = hivex_node_get_child(h, (*nodes)["B"], "C");
+    hivex_close(h);
+    std::string image;
+    Env::Default()->ReadFileToString(path, &image);
+    return image;
+  }
+
+  static uint32_t Get32(const std::string& image, size_t at) {
+    uint32_t v;
+    memcpy(&v, &image[at], 4);
+    return v;
+  }
+
+  // The keys and values that a walk of the whole hive as
+  // HKEY_LOCAL_MACHINE\SOFTWARE counts.
+  static int32_t Walk(HiveFile* hive) {
+    OfflineRegistry registry(hive, nullptr, {});
+    CThreatDatabase db;
+    scantest::DbBuilder().Load(&db);
+    std::unique_ptr<ScanPlatform> platform = NewPosixScanPlatform(db.PathVariables(), &registry);
+    ScanOptions options;
+    EXPECT_TRUE(AddRegistryRoot(platform.get(), "HKEY_LOCAL_MACHINE\\SOFTWARE", &options));
+    FoundList found;
+    ScanSetup setup;
+    setup.database = &db;
+    setup.options = &options;
+    setup.platform = platform.get();
+    setup.env = Env::Default();
+    setup.found = &found;
+    setup.pauses = false;
+    setup.threads = 1;
+    ScanDriver driver(setup);
+    driver.Run();
+    ScanStatus status;
+    driver.CopyStatus(&status);
+    options.Clear();
+    return status.keysProcessed;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(HostileHiveTest, DamagedListsAreSkippedAndNamed) {
+  std::map<std::string, size_t> n;
+  const std::string sound = Sound(&n);
+  ASSERT_FALSE(HasFailure());
+  const uint32_t root_list = Get32(sound, n["root"] + 0x20);  // lists A and D
+  const uint32_t a_list = Get32(sound, n["A"] + 0x20);        // lists B
+  struct Case {
+    const char* name;
+    std::vector<std::pair<size_t, uint32_t>> patches;  // offset, new 32-bit word
+    int32_t keys;                                      // keys and values counted
+  } cases[] = {
+      // root, A, B, C, D and one value in each of the four.
+      {"sound", {}, 9},
+      // B lists the root's list, whose keys name another parent: a loop.
+      {"loop", {{n["B"] + 0x18, 2}, {n["B"] + 0x20, root_list}}, 7},
+      // B lists itself through A's list.
+      {"itself", {{n["B"] + 0x18, 1}, {n["B"] + 0x20, a_list}}, 7},
+      // C and D both name B's list: C is shared by two parents.
+      {"shared", {{n["D"] + 0x18, 1}, {n["D"] + 0x20, Get32(sound, n["B"] + 0x20)}}, 9},
+      // A claims more sub-keys than any list may hold.
+      {"huge count", {{n["A"] + 0x18, 0xFFFFFFF0u}}, 5},
+      // A's list is past the end of the file.
+      {"bad offset", {{n["A"] + 0x20, 0x7FFFFFF0u}}, 5},
+      // A's value list is nowhere.
+      {"bad values", {{n["A"] + 0x2C, 0x7FFFFFF0u}}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string image = sound;
+    for (const auto& [at, word] : c.patches) hivetest::Put32(&image, at, word);
+    std::string error;
+    std::unique_ptr<HiveFile> hive = HiveFile::OpenImage(image, "H", &error);
+    ASSERT_TRUE(hive) << error;
+    EXPECT_EQ(Walk(hive.get()), c.keys);
+    EXPECT_EQ(hive->Damage().empty(), c.patches.empty()) << hive->Damage();
+  }
+}
+
+TEST_F(HostileHiveTest, KeysNestedDeeperThanWindowsAllowsAreNotEntered) {
+  std::string path = dir_ + "/deep";
+  {
+    hivetest::HiveWriter w(path);
+    std::string key = "K";
+    for (int i = 0; i < kMaxKeyDepth + 40; ++i) key += "\\K";
+    ASSERT_NE(w.Key(key), 0u);
+    ASSERT_TRUE(w.Commit());
+  }
+  std::string error;
+  std::unique_ptr<HiveFile> hive = HiveFile::Open(path, "H", &error);
+  ASSERT_TRUE(hive) << error;
+  EXPECT_EQ(Walk(hive.get()), kMaxKeyDepth);
+  EXPECT_NE(hive->Damage(), "");
+}
+
+TEST_F(HostileHiveTest, FilesThatAreNoHiveAreRefusedWithAReason) {
+  std::map<std::string, size_t> n;
+  const std::string sound = Sound(&n);
+  std::string bad_sum = sound;
+  bad_sum[0x1FC] ^= 1;
+  std::string bad_root = sound;
+  hivetest::Put32(&bad_root, 0x24, 0x7FFFFFF0u);
+  const std::string images[] = {"", sound.substr(0, 0x1800),
+                                sound.substr(0, sound.size() - 0x1000), bad_sum,
+                                bad_root, std::string(0x10000, 'x')};
+  for (const std::string& image : images) {
+    std::string error;
+    EXPECT_FALSE(HiveFile::OpenImage(image, "C:\\H", &error));
+    EXPECT_EQ(error.rfind("C:\\H ", 0), 0u) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(HiveFile::Open(dir_ + "/missing", "C:\\M", &error));
+  EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
 }
 
 }  // namespace
