@@ -279,6 +279,12 @@ void HiveFile::Children(HiveOffset node, std::vector<HiveChild>* children) {
     }
     std::string name = Utf8ToAnsiLossy(raw);
     free(raw);
+    // Windows allows neither: opened by name, an empty name would open the
+    // key itself again and a backslash a key further down.
+    if (name.empty() || name.find('\\') != std::string::npos) {
+      MarkDamaged("a key has an empty name or one with a backslash");
+      continue;
+    }
     if (!names.insert(UpperCase(name)).second) {
       MarkDamaged("two sub-keys of one key have the same name");
       continue;
@@ -320,17 +326,20 @@ void HiveFile::Values(HiveOffset node, std::vector<HiveValue>* values) {
 }
 
 bool HiveFile::ReadValue(HiveOffset value, int* type, std::string* data) {
-  hive_type t;
+  // The type is any 32-bit number the hive holds, most of them no member
+  // of libhivex's enumeration: it is read as the integer it is.
+  static_assert(sizeof(hive_type) == sizeof(int32_t), "hive types are 32-bit");
+  int32_t t = 0;
   size_t len = 0;
-  char* raw = hivex_value_value(H(hive_), value, &t, &len);
+  char* raw = hivex_value_value(H(hive_), value, reinterpret_cast<hive_type*>(&t), &len);
   if (raw == nullptr) {
     MarkDamaged("a value cannot be read");
     return false;
   }
   std::string bytes(raw, len);
   free(raw);
-  *type = static_cast<int>(t);
-  if (t == hive_t_REG_SZ || t == hive_t_REG_EXPAND_SZ || t == hive_t_REG_MULTI_SZ) {
+  *type = t;
+  if (t == kRegSz || t == kRegExpandSz || t == kRegMultiSz) {
     *data = Utf16ToAnsi(bytes);
   } else {
     *data = std::move(bytes);

@@ -354,6 +354,10 @@ TEST_F(HostileHiveTest, DamagedListsAreSkippedAndNamed) {
       {"huge count", {{n["A"] + 0x18, 0xFFFFFFF0u}}, 5},
       // A's list is past the end of the file.
       {"bad offset", {{n["A"] + 0x20, 0x7FFFFFF0u}}, 5},
+      // B's name is empty, or holds a backslash: opened by name, it would
+      // be A again, or a key further down.
+      {"empty name", {{n["B"] + 0x4C, 0}}, 5},
+      {"backslash", {{n["B"] + 0x50, '\\'}}, 5},
       // A's value list is nowhere.
       {"bad values", {{n["A"] + 0x2C, 0x7FFFFFF0u}}, 8},
   };
