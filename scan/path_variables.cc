@@ -138,13 +138,20 @@ const UpperVariables& Upper() {
 bool ReplaceFirstOfGroup(std::string* path, size_t begin, size_t end, const std::string* folders) {
   const UpperVariables& vars = Upper();
   const std::string& text = *path;
-  // Which variables of the group occur anywhere: a group has at most 13,
-  // and every occurrence starts at a percent sign.
+  // Which variables of the group occur anywhere. No name holds a percent
+  // sign inside, so one that starts at a percent sign ends at the next:
+  // only the names of exactly that length can be there, and the bytes
+  // compared never run past it. A group has at most 13 names.
   uint32_t present = 0;
-  for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+  size_t at = text.find('%');
+  while (at != std::string::npos && !(present & 1u)) {  // the first in trial order wins outright
+    const size_t next = text.find('%', at + 1);
+    if (next == std::string::npos) break;
+    const size_t length = next - at + 1;
     for (size_t i = begin; i < end; ++i)
-      if (text.compare(at, vars.names[i].size(), vars.names[i]) == 0) present |= 1u << (i - begin);
-    if (present & 1u) break;  // the first in trial order: no other can win
+      if (vars.names[i].size() == length && text.compare(at, length, vars.names[i]) == 0)
+        present |= 1u << (i - begin);
+    at = next;
   }
   if (present == 0) return false;
   size_t chosen = begin;
