@@ -4,7 +4,9 @@
 // leaves the old one working.
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/crc32.h"
 #include "base/env.h"
@@ -166,6 +168,16 @@ class UpdateProgramTest : public testing::Test {
     old_db_ = Read(copy_.folder() + "vizuz.dat");
     ASSERT_TRUE(Env::Default()->WriteFileAtomically(copy_.folder() + "dbinfo.dat", "1200"));
     ASSERT_TRUE(server_.Put(kVersionPagePath, "1201"));
+    const std::string key = server_.MakeKey("maker");
+    ASSERT_FALSE(key.empty()) << "the server made no key (openssl)";
+    trusted_ = std::make_unique<gui::ScopedUpdateKeys>(std::vector<std::string>{key});
+    ASSERT_TRUE(trusted_->ok());
+  }
+
+  // The database on the server, and its manifest signed by the trusted key.
+  void Publish(const std::string& database) {
+    ASSERT_TRUE(server_.Put(kDatabaseDownloadPath, database));
+    ASSERT_TRUE(server_.Sign("maker", 1201));
   }
 
   // Starts the program and waits for its first load; returns the frame.
@@ -180,6 +192,7 @@ class UpdateProgramTest : public testing::Test {
   }
 
   gui::MakerServerProcess server_;
+  std::unique_ptr<gui::ScopedUpdateKeys> trusted_;
   ProgramCopy copy_{AllProgramFiles()};
   gui::Process program_;
   std::string old_db_;
@@ -189,7 +202,7 @@ class UpdateProgramTest : public testing::Test {
 // shows by the new threat's name.
 TEST_F(UpdateProgramTest, NewerDatabaseIsFetchedLoadedAndUsedByTheNextScan) {
   const std::string new_db = DatabaseImage("Fresh Threat", "qxprobe.exe");
-  ASSERT_TRUE(server_.Put(kDatabaseDownloadPath, new_db));
+  Publish(new_db);
   std::string scanned = copy_.folder() + "scanned";
   CreateDirectoryA(scanned.c_str(), nullptr);
   ASSERT_TRUE(Env::Default()->WriteFileAtomically(scanned + "\\qxprobe.exe", "probe"));
@@ -223,7 +236,7 @@ TEST_F(UpdateProgramTest, NewerDatabaseIsFetchedLoadedAndUsedByTheNextScan) {
 TEST_F(UpdateProgramTest, DamagedDownloadLeavesTheOldDatabaseWorking) {
   std::string damaged = DatabaseImage("Fresh");
   damaged[damaged.size() / 2] ^= 0x5A;
-  ASSERT_TRUE(server_.Put(kDatabaseDownloadPath, damaged));
+  Publish(damaged);  // signed as it is: it is the load check that refuses it
   HWND frame = StartProgram();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(PressCheckForUpdates(frame));
@@ -235,8 +248,11 @@ TEST_F(UpdateProgramTest, DamagedDownloadLeavesTheOldDatabaseWorking) {
   EXPECT_FALSE(IsWindow(dialog));
   EXPECT_TRUE(WaitForLoaded(frame));
   EXPECT_EQ(shell_test::WaitForMessageBox(program_.Id(), "Spyware Database Loading Error", 500), nullptr);
-  // It was the download that was refused, whole as served.
-  EXPECT_EQ(Read(copy_.folder() + "~vizuz.dat"), damaged);
+  // The refused download is gone.
+  WIN32_FIND_DATAA found;
+  HANDLE left = FindFirstFileA((copy_.folder() + "~vizuz*").c_str(), &found);
+  EXPECT_EQ(left, INVALID_HANDLE_VALUE) << found.cFileName;
+  if (left != INVALID_HANDLE_VALUE) FindClose(left);
   EXPECT_EQ(Read(copy_.folder() + "vizuz.dat"), old_db_);
   EXPECT_EQ(Read(copy_.folder() + "dbinfo.dat"), "1200");
   gui::ChooseMenuCommand(frame, ID_FILE_EXIT);

@@ -11,6 +11,12 @@
 
 #include "update/release_crypto.h"
 
+// The headers give SHA-256 only for systems from XP SP3 on; the provider
+// answers for it wherever it has it.
+#ifndef CALG_SHA_256
+#define CALG_SHA_256 (ALG_CLASS_HASH | ALG_TYPE_ANY | 12)
+#endif
+
 namespace {
 
 // A context of its own for each use; released when the object goes.
