@@ -209,7 +209,7 @@ TEST_F(UpdateDialogTest, ServerAnswersDecideTheResultAndWhatChanges) {
     if (!c.page) ASSERT_TRUE(server_.Behave(kVersionPagePath, "status=404"));
     else ASSERT_TRUE(server_.Behave(kVersionPagePath, c.version_how));
     std::string served = std::string(c.database) == "html" ? "<html><body>Moved</body></html>" : new_db_;
-    Publish(served, 1201);
+    Publish(served, c.page ? static_cast<long long>(ParseVersionNumber(c.page)) : 1201);
     ASSERT_TRUE(server_.Behave(kDatabaseDownloadPath, c.database_how));
     size_t requests_before = server_.Requests().size();
 
@@ -262,7 +262,11 @@ TEST_F(UpdateDialogTest, ServerAnswersDecideTheResultAndWhatChanges) {
 // nothing changes: no success box, no reload, no file left behind.
 TEST_F(UpdateDialogTest, ReleasesThatDoNotVerifyNeverReachTheDatabase) {
   ASSERT_FALSE(server_.MakeKey("other").empty());
-  std::string hostile = DatabaseImage("Evil", 6000);
+  // Another database of the very size of the signed one: it parses, and
+  // only its hash tells it apart.
+  std::string hostile;
+  for (char c = 'a'; c <= 'z' && hostile.size() != new_db_.size(); ++c)
+    hostile = DatabaseImage(std::string("Ev") + c, 6000);
   ASSERT_EQ(hostile.size(), new_db_.size());
   const struct Case {
     const char* what;
