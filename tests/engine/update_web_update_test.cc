@@ -217,6 +217,35 @@ std::string Manifest(uint32_t version, const std::string& database, int key = 0)
   return FormatReleaseManifest(text, signature);
 }
 
+// Every file of the folder, by name.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A program folder with the old database at version 1200, and a server that
+// publishes the new one as 1201 with its signed manifest.
+struct Published {
+  Published(const std::string& old_db, const std::string& new_db) {
+    dir.Write("vizuz.dat", old_db);
+    dir.Write("dbinfo.dat", "1200");
+    site.resources[kVersionPagePath].body = "1201";
+    site.resources[kManifestPath].body = Manifest(1201, new_db);
+    site.resources[kDatabaseDownloadPath].body = new_db;
+  }
+  // Nothing of the update reached the folder: the old database and
+  // version, and no other file.
+  void ExpectUnchanged(const std::string& old_db) const {
+    EXPECT_EQ(dir.Read("vizuz.dat"), old_db);
+    EXPECT_EQ(dir.Read("dbinfo.dat"), "1200");
+    EXPECT_EQ(FilesIn(dir.folder()), (std::vector<std::string>{"dbinfo.dat", "vizuz.dat"}));
+  }
+  ScratchFolder dir;
+  FakeSite site;
+};
+
 // The update with the run's first key trusted.
 struct TrustedUpdate {
   TrustedUpdate(const std::string& folder, UpdateSite* site, UpdateObserver* observer)
@@ -226,13 +255,6 @@ struct TrustedUpdate {
   WebUpdate update;
 };
 
-// Every file of the folder, by name.
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 const std::string kConnecting = std::string("status:") + kStatusConnecting;
 const std::string kRequesting = std::string("status:") + kStatusRequesting;
@@ -349,13 +371,10 @@ TEST(WebUpdateTest, ReleasesThatDoNotVerifyAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchFolder dir;
-    dir.Write("vizuz.dat", old_db);
-    dir.Write("dbinfo.dat", "1200");
-    FakeSite site;
-    site.resources[kVersionPagePath].body = "1201";
-    site.resources[kManifestPath].body = good_manifest;
-    site.resources[kDatabaseDownloadPath].body = new_db;
+    Published r(old_db, new_db);
+    ScratchFolder& dir = r.dir;
+    FakeSite& site = r.site;
+    r.site.resources[kManifestPath].body = good_manifest;
     c.spoil(site);
     Recorder observer;
     TrustedUpdate t(dir.folder(), &site, &observer);
@@ -368,9 +387,7 @@ TEST(WebUpdateTest, ReleasesThatDoNotVerifyAreRefused) {
       EXPECT_NE(e, "replacing");
     }
     EXPECT_EQ(std::count(site.requests.begin(), site.requests.end(), kDatabaseDownloadPath), c.downloaded ? 1 : 0);
-    EXPECT_EQ(dir.Read("vizuz.dat"), old_db);
-    EXPECT_EQ(dir.Read("dbinfo.dat"), "1200");
-    EXPECT_EQ(FilesIn(dir.folder()), (std::vector<std::string>{"dbinfo.dat", "vizuz.dat"}));
+    r.ExpectUnchanged(old_db);
   }
 }
 
@@ -386,13 +403,9 @@ TEST(WebUpdateTest, WithoutSha256TheUpdateCannotVerify) {
   } crypto;
   const std::string old_db = DatabaseImage("Old");
   const std::string new_db = DatabaseImage("New");
-  ScratchFolder dir;
-  dir.Write("vizuz.dat", old_db);
-  dir.Write("dbinfo.dat", "1200");
-  FakeSite site;
-  site.resources[kVersionPagePath].body = "1201";
-  site.resources[kManifestPath].body = Manifest(1201, new_db);
-  site.resources[kDatabaseDownloadPath].body = new_db;
+  Published r(old_db, new_db);
+  ScratchFolder& dir = r.dir;
+  FakeSite& site = r.site;
   Recorder observer;
   WebUpdate update(Env::Default(), dir.folder(), &site, &observer, ReleaseTrust{{Keys().public_pem}, &crypto});
   EXPECT_EQ(update.Run(), UpdateOutcome::kRefused);
@@ -435,13 +448,9 @@ TEST(WebUpdateTest, FailuresKeepTheOldDatabaseAndVersion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchFolder dir;
-    dir.Write("vizuz.dat", old_db);
-    dir.Write("dbinfo.dat", "1200");
-    FakeSite site;
-    site.resources[kVersionPagePath].body = "1201";
-    site.resources[kManifestPath].body = Manifest(1201, new_db);
-    site.resources[kDatabaseDownloadPath].body = new_db;
+    Published r(old_db, new_db);
+    ScratchFolder& dir = r.dir;
+    FakeSite& site = r.site;
     c.spoil(site);
     Recorder observer;
     TrustedUpdate t(dir.folder(), &site, &observer);
@@ -449,9 +458,7 @@ TEST(WebUpdateTest, FailuresKeepTheOldDatabaseAndVersion) {
     ASSERT_FALSE(observer.events.empty());
     EXPECT_EQ(observer.events.back(), "done:1,2");
     for (const std::string& e : observer.events) EXPECT_EQ(e.rfind("inform:", 0), std::string::npos) << e;
-    EXPECT_EQ(dir.Read("vizuz.dat"), old_db);
-    EXPECT_EQ(dir.Read("dbinfo.dat"), "1200");
-    EXPECT_EQ(FilesIn(dir.folder()), (std::vector<std::string>{"dbinfo.dat", "vizuz.dat"}));
+    r.ExpectUnchanged(old_db);
   }
 }
 
@@ -540,13 +547,9 @@ TEST(WebUpdateTest, StopUndoesTheDownloadAndSaysNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchFolder dir;
-    dir.Write("vizuz.dat", old_db);
-    dir.Write("dbinfo.dat", "1200");
-    FakeSite site;
-    site.resources[kVersionPagePath].body = "1201";
-    site.resources[kManifestPath].body = Manifest(1201, big);
-    site.resources[kDatabaseDownloadPath].body = big;
+    Published r(old_db, big);
+    ScratchFolder& dir = r.dir;
+    FakeSite& site = r.site;
     Recorder observer;
     observer.stop_checks_until_stop = c.stop_at_check;
     observer.stop_before_replace = c.before_replace;
@@ -557,9 +560,7 @@ TEST(WebUpdateTest, StopUndoesTheDownloadAndSaysNothing) {
       EXPECT_EQ(e.rfind("inform:", 0), std::string::npos) << e;
       EXPECT_EQ(e.rfind("refuse:", 0), std::string::npos) << e;
     }
-    EXPECT_EQ(dir.Read("vizuz.dat"), old_db);
-    EXPECT_EQ(dir.Read("dbinfo.dat"), "1200");
-    EXPECT_EQ(FilesIn(dir.folder()), (std::vector<std::string>{"dbinfo.dat", "vizuz.dat"}));
+    r.ExpectUnchanged(old_db);
   }
 }
 
@@ -581,21 +582,15 @@ TEST(WebUpdateTest, ReplacementThatIsNotTheVerifiedFilePutsTheOldBack) {
   } env;
   const std::string old_db = DatabaseImage("Old");
   const std::string new_db = DatabaseImage("New");
-  ScratchFolder dir;
-  dir.Write("vizuz.dat", old_db);
-  dir.Write("dbinfo.dat", "1200");
-  FakeSite site;
-  site.resources[kVersionPagePath].body = "1201";
-  site.resources[kManifestPath].body = Manifest(1201, new_db);
-  site.resources[kDatabaseDownloadPath].body = new_db;
+  Published r(old_db, new_db);
+  ScratchFolder& dir = r.dir;
+  FakeSite& site = r.site;
   Recorder observer;
   std::unique_ptr<ReleaseCrypto> crypto = NewPlatformReleaseCrypto();
   WebUpdate update(&env, dir.folder(), &site, &observer, ReleaseTrust{{Keys().public_pem}, crypto.get()});
   EXPECT_EQ(update.Run(), UpdateOutcome::kFailed);
   EXPECT_NE(std::find(observer.events.begin(), observer.events.end(), "unchanged"), observer.events.end());
-  EXPECT_EQ(dir.Read("vizuz.dat"), old_db);
-  EXPECT_EQ(dir.Read("dbinfo.dat"), "1200");
-  EXPECT_EQ(FilesIn(dir.folder()), (std::vector<std::string>{"dbinfo.dat", "vizuz.dat"}));
+  r.ExpectUnchanged(old_db);
 }
 
 TEST(WebUpdateTest, DownloadFileThatCannotBeMadeEndsAsDoneWithNothingChanged) {
