@@ -4,6 +4,7 @@
 // leaves the old one working.
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,14 +181,16 @@ class UpdateProgramTest : public testing::Test {
     ASSERT_TRUE(server_.Sign("maker", 1201));
   }
 
-  // Starts the program and waits for its first load; returns the frame.
-  HWND StartProgram() {
-    if (!program_.Start(copy_.folder(), "quellix.exe")) return nullptr;
-    HWND advert = shell_test::WaitForAdvert(program_.Id(), kTimeout);
+  // Starts the program (another instance of it when given) and waits for
+  // its first load; returns the frame.
+  HWND StartProgram(gui::Process* program = nullptr) {
+    if (!program) program = &program_;
+    if (!program->Start(copy_.folder(), "quellix.exe")) return nullptr;
+    HWND advert = shell_test::WaitForAdvert(program->Id(), kTimeout);
     if (!advert) return nullptr;
     shell_test::CloseAdvert(advert);
-    shell_test::CloseStartupTip(program_.Id(), kTimeout);
-    HWND frame = WaitForFrame(program_.Id());
+    shell_test::CloseStartupTip(program->Id(), kTimeout);
+    HWND frame = WaitForFrame(program->Id());
     return frame && WaitForLoaded(frame) ? frame : nullptr;
   }
 
@@ -258,6 +261,59 @@ TEST_F(UpdateProgramTest, DamagedDownloadLeavesTheOldDatabaseWorking) {
   gui::ChooseMenuCommand(frame, ID_FILE_EXIT);
   ASSERT_TRUE(program_.WaitForExit(kTimeout));
   EXPECT_EQ(program_.ExitCode(), 0u);
+}
+
+// Two instances of the program: while the first updates, the second's
+// update is turned away; the second, still on the old database, loads the
+// new one before its next scan, which finds what only the new one names.
+TEST_F(UpdateProgramTest, TwoInstancesUpdateOneAtATimeAndBothScanWithTheNewDatabase) {
+  const std::string new_db = DatabaseImage("Fresh Threat", "qxprobe.exe");
+  Publish(new_db);
+  ASSERT_TRUE(server_.Behave(kDatabaseDownloadPath, "hold=8"));
+  std::string scanned = copy_.folder() + "scanned";
+  CreateDirectoryA(scanned.c_str(), nullptr);
+  ASSERT_TRUE(Env::Default()->WriteFileAtomically(scanned + "\\qxprobe.exe", "probe"));
+  CreateDirectoryA((copy_.folder() + "Log").c_str(), nullptr);
+  CreateDirectoryA((copy_.folder() + "Log\\Found").c_str(), nullptr);
+  gui::Process second;
+  HWND first_frame = StartProgram();
+  ASSERT_NE(first_frame, nullptr);
+  HWND second_frame = StartProgram(&second);
+  ASSERT_NE(second_frame, nullptr);
+
+  // The first holds the update while its download waits on the server.
+  ASSERT_TRUE(PressCheckForUpdates(first_frame));
+  DWORD start = GetTickCount();
+  auto downloading = [&] {
+    std::vector<std::string> r = server_.Requests();
+    return std::find(r.begin(), r.end(), kDatabaseDownloadPath) != r.end();
+  };
+  while (!downloading() && GetTickCount() - start < kTimeout) Sleep(50);
+  ASSERT_TRUE(downloading());
+  ASSERT_TRUE(PressCheckForUpdates(second_frame));
+  HWND busy = shell_test::WaitForMessageBox(second.Id(), kMessageUpdateRunning, kTimeout);
+  ASSERT_NE(busy, nullptr);
+  shell_test::AnswerOk(busy);
+  ASSERT_TRUE(server_.Release());
+  HWND done = shell_test::WaitForMessageBox(program_.Id(), kMessageUpdated, kTimeout);
+  ASSERT_NE(done, nullptr);
+  shell_test::AnswerOk(done);
+  ASSERT_TRUE(WaitForLoaded(first_frame));
+  EXPECT_EQ(Read(copy_.folder() + "vizuz.dat"), new_db);
+  EXPECT_EQ(Read(copy_.folder() + "dbinfo.dat"), "1201");
+
+  // The second instance's scan reloads the changed file first.
+  ASSERT_TRUE(WaitForLoaded(second_frame));
+  EXPECT_TRUE(ScanFolder(second_frame, scanned));
+  gui::ChooseMenuCommand(second_frame, ID_FILE_EXIT);
+  ASSERT_TRUE(second.WaitForExit(kTimeout));
+  EXPECT_EQ(second.ExitCode(), 0u);
+  gui::ChooseMenuCommand(first_frame, ID_FILE_EXIT);
+  ASSERT_TRUE(program_.WaitForExit(kTimeout));
+  std::string log = TakeScanLog(copy_.folder());
+  EXPECT_NE(log.find("Fresh Threat"), std::string::npos) << log;
+  DeleteFileA((scanned + "\\qxprobe.exe").c_str());
+  RemoveDirectoryA(scanned.c_str());
 }
 
 }  // namespace
