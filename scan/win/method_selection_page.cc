@@ -5,6 +5,7 @@
 
 #include "app/win/messages.h"
 #include "app/win/process_objects.h"
+#include "base/env.h"
 #include "base/win/program_settings.h"
 #include "db/win/load_db_thread.h"
 #include "fw/win/message_box.h"
@@ -165,8 +166,32 @@ void CQuellixMethodSelection::ReloadDatabase() {
   StartLoad();
 }
 
+CQuellixMethodSelection::FileStamp CQuellixMethodSelection::StampOfDatabase() {
+  FileStamp stamp;
+  stamp.taken = true;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  const std::string path = Env::Default()->ProgramFolder() + "vizuz.dat";
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return stamp;
+  stamp.exists = true;
+  stamp.size_high = data.nFileSizeHigh;
+  stamp.size_low = data.nFileSizeLow;
+  stamp.written = data.ftLastWriteTime;
+  return stamp;
+}
+
+bool CQuellixMethodSelection::DatabaseFileChanged() const {
+  if (!m_loadedStamp.taken) return false;
+  const FileStamp now = StampOfDatabase();
+  return now.exists != m_loadedStamp.exists || now.size_high != m_loadedStamp.size_high ||
+         now.size_low != m_loadedStamp.size_low ||
+         CompareFileTime(&now.written, &m_loadedStamp.written) != 0;
+}
+
 void CQuellixMethodSelection::StartLoad() {
   if (m_pLoadThread) return;
+  // Taken before the load reads the file: a change during the load is seen
+  // as one afterwards.
+  m_loadedStamp = StampOfDatabase();
   std::string caption = AfxLoadString(IDS_PLEASE_WAIT);
   std::string text = AfxLoadString(IDS_PREPARING_DATABASE);
   HWND bar = m_progress.Show(caption.c_str(), text.c_str(), this);

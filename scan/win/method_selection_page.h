@@ -33,6 +33,10 @@ class CQuellixMethodSelection : public CDialog {
   bool IsLoading() const { return m_pLoadThread != nullptr; }
   // Empties the database and loads it again (after an update).
   void ReloadDatabase();
+  // Whether vizuz.dat is no longer the file the last load read (another
+  // instance of the program updated it): its size or last write differs.
+  // False before any load.
+  bool DatabaseFileChanged() const;
 
   // The tools the page and the frame's menu start: the ignore list and the
   // quarantined items dialogs, modal.
@@ -65,6 +69,16 @@ class CQuellixMethodSelection : public CDialog {
   CMarkupLabel m_stDescription;
   CProgressDlg m_progress;
   CLoadDbThread* m_pLoadThread;
+  // vizuz.dat as the last load began (taken: there was a load): whether it
+  // was there, its size and its last write.
+  struct FileStamp {
+    bool taken = false;
+    bool exists = false;
+    DWORD size_high = 0, size_low = 0;
+    FILETIME written = {};
+  };
+  static FileStamp StampOfDatabase();
+  FileStamp m_loadedStamp;
 };
 
 // The platform the search methods take their roots, folders and drives
