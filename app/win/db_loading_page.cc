@@ -1,6 +1,6 @@
 #include "app/win/db_loading_page.h"
 
-#include "app/win/messages.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "ui/win/page_look.h"
 

@@ -2,7 +2,6 @@
 
 #include <shlobj.h>
 
-#include "app/win/process_objects.h"
 #include "fw/win/com_init.h"
 #include "fw/win/error_mode.h"
 #include "fw/win/message_box.h"
@@ -11,6 +10,7 @@
 #include "scan/scan_lifetime.h"
 #include "scan/scan_options.h"
 #include "scan/win/method_selection_page.h"
+#include "scan/win/option_pages.h"
 #include "ui/win/page_look.h"
 
 CSpyWareCustomSearchOptions::CSpyWareCustomSearchOptions(CWnd* parent) : CDialog(IDD, parent) {}

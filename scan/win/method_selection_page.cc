@@ -3,21 +3,23 @@
 #include <memory>
 #include <string>
 
-#include "app/win/messages.h"
-#include "app/win/process_objects.h"
 #include "base/win/program_settings.h"
+#include "db/database_instance.h"
 #include "db/win/load_db_thread.h"
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
+#include "res/messages.h"
 #include "res/resource.h"
+#include "scan/found_list.h"
 #include "scan/option_builder.h"
 #include "scan/scan_lifetime.h"
 #include "scan/scan_options.h"
 #include "scan/scan_platform.h"
+#include "scan/win/option_pages.h"
 #include "ui/win/page_look.h"
+#include "update/win/update_dlg.h"
 #include "vault/win/ignore_list_dlg.h"
 #include "vault/win/quarantined_items_list_dlg.h"
-#include "update/win/update_dlg.h"
 
 ScanPlatform* OptionPlatform() {
   static std::unique_ptr<ScanPlatform> platform = NewPlatformScanPlatform(TheThreatDatabase().PathVariables());

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/win/messages.h"
 #include "fw/win/message_box.h"
+#include "fw/win/module.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "scan/found_list.h"
 #include "scan/scan_lifetime.h"
 #include "scan/scan_status.h"
 #include "scan/win/observer_thread.h"
 #include "scan/win/scan_thread.h"
-#include "fw/win/module.h"
 #include "ui/win/page_look.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/win/messages.h"
 #include "app/win/process_objects.h"
 #include "gtest/gtest.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "scan/found_list.h"
 #include "scan/scan_options.h"

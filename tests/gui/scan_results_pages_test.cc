@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/win/messages.h"
 #include "db/database_instance.h"
 #include "db/threat_database.h"
 #include "gtest/gtest.h"
 #include "remedy/log_file.h"
 #include "remedy/win/results_page.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "scan/found_list.h"
 #include "scan/scan_options.h"

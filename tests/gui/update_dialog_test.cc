@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/win/messages.h"
 #include "base/env.h"
 #include "base/win/program_settings.h"
 #include "db/payload_writer.h"
 #include "db/threat_database.h"
 #include "gtest/gtest.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "tests/gui/app_shell_util.h"
 #include "tests/gui/gui_harness.h"

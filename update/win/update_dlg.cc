@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/win/messages.h"
 #include "base/env.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "update/web_update.h"
 #include "update/win/update_thread.h"

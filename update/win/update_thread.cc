@@ -4,10 +4,10 @@
 
 #include <utility>
 
-#include "app/win/messages.h"
 #include "base/env.h"
 #include "base/win/program_settings.h"
 #include "fw/message_box.h"
+#include "res/messages.h"
 #include "update/update_observer.h"
 #include "update/web_update.h"
 #include "update/win/wininet_site.h"

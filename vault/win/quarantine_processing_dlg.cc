@@ -1,7 +1,7 @@
 #include "vault/win/quarantine_processing_dlg.h"
 
-#include "app/win/messages.h"
 #include "base/env.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "vault/win/quarantine_thread.h"
 
