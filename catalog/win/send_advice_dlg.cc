@@ -5,7 +5,7 @@
 #include "catalog/advice_form.h"
 #include "catalog/win/send_advice_thread.h"
 #include "catalog/win/sending_dlg.h"
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
 #include "res/gallimo_resource.h"
 
 namespace {

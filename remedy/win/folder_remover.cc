@@ -1,6 +1,6 @@
 #include "remedy/win/folder_remover.h"
 
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
 #include "remedy/removal_messages.h"
 
 std::string SystemMessageText(DWORD code) {

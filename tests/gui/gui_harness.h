@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
 
 namespace gui {
 

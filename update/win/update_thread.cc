@@ -6,7 +6,7 @@
 
 #include "base/env.h"
 #include "base/win/program_settings.h"
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
 #include "res/messages.h"
 #include "update/update_observer.h"
 #include "update/web_update.h"
