@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 #include <tlhelp32.h>
 
+#include "base/win/system_message.h"
 #include "db/item_kind.h"
 #include "fw/win/message_box.h"
 #include "remedy/log_file.h"
