@@ -5,6 +5,7 @@
 
 #include "base/win/program_settings.h"
 #include "db/database_instance.h"
+#include "db/threat_database.h"
 #include "db/win/load_db_thread.h"
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
