@@ -64,14 +64,7 @@ class HostWindow {
   ~HostWindow() { DestroyWindow(hwnd); }
 
   // Pumps messages until pred holds or the time-out passes.
-  bool PumpUntil(const std::function<bool()>& pred, DWORD timeout = kTimeout) {
-    DWORD start = GetTickCount();
-    while (!pred()) {
-      if (GetTickCount() - start > timeout) return false;
-      gui::PumpFor(20);
-    }
-    return true;
-  }
+  bool PumpUntil(const std::function<bool()>& pred, DWORD timeout = kTimeout) { return gui::PumpUntil(pred, timeout); }
   bool Got(UINT id) const {
     for (const Message& m : messages)
       if (m.id == id) return true;

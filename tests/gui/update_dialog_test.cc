@@ -240,7 +240,7 @@ TEST_F(UpdateDialogTest, CancelDuringTheDownloadStopsItAndAsksForTheReload) {
   INT_PTR result = RunDialog(dialog, [&](HWND hwnd) {
     ASSERT_TRUE(WaitForProgress(hwnd, part));
     status_while_held = gui::WindowText(GetDlgItem(hwnd, IDC_UPDATE_STATUS));
-    Sleep(200);  // lets the bar's last move paint
+    gui::PaintNow(hwnd);
     gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "update_dialog.bmp");
     shell_test::SendClick(hwnd, IDC_UPDATE_CANCEL);
   });
@@ -353,18 +353,25 @@ TEST(UpdateLink, ClosedLinkDeliversNothingAndClosingAnswersASendInProgress) {
   // A send from the worker while this thread is busy elsewhere: Close
   // answers it while it waits.
   std::thread worker([&] { link.SendToDialog(WM_UPDATE_STATUS, 0, 0); });
-  Sleep(100);  // the worker is inside its send, waiting for this thread
+  // The worker is inside its send once this thread has a sent message
+  // waiting for it.
+  EXPECT_TRUE(gui::WaitUntil([] { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; },
+                             kTimeout));
   link.Close();
   worker.join();
   EXPECT_EQ(received, 1);
 
+  // Once closed the link refuses at once: the sends return without this
+  // thread answering them (a send that went through would wait for it
+  // forever), and nothing was posted to its queue.
   std::thread late([&] {
     link.SendToDialog(WM_UPDATE_STATUS, 0, 0);
     link.PostToDialog(WM_UPDATE_STATUS, 0, 0);
     link.SendToProgress(WM_UPDATE_STATUS, 0, 0);
   });
   late.join();
-  gui::PumpFor(100);
+  MSG queued;
+  EXPECT_FALSE(PeekMessageA(&queued, window, 0, 0, PM_NOREMOVE));
   EXPECT_EQ(received, 1);
   DestroyWindow(window);
 }
