@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/env.h"
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
 #include "res/messages.h"
@@ -55,7 +56,8 @@ const CounterControl* CounterById(int id) {
 
 }  // namespace
 
-CQuellixScanningGlg::CQuellixScanningGlg(CWnd* parent) : CDialog(IDD, parent), m_pObserver(nullptr) {}
+CQuellixScanningGlg::CQuellixScanningGlg(CWnd* parent)
+    : CDialog(IDD, parent), m_pObserver(nullptr), m_pEnv(Env::Default()) {}
 
 CQuellixScanningGlg::~CQuellixScanningGlg() {
   // A scan still running when the page goes is stopped and waited for, so
@@ -81,7 +83,7 @@ void CQuellixScanningGlg::StartScan() {
   // The observer lets go of an earlier scan thread before the lifetime
   // retires it; the found list is emptied only once that thread has ended.
   StopObserver();
-  CScanThread* scan = new CScanThread();
+  CScanThread* scan = new CScanThread(m_pEnv);
   if (TheScanLifetime().Start(std::unique_ptr<ScanWorker>(scan))) {
     m_pObserver = new CObserverThread(m_hWnd, scan);
     m_pObserver->CreateThread();

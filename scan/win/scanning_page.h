@@ -11,6 +11,7 @@
 #include "ui/win/title_label.h"
 
 class CObserverThread;
+class Env;
 class CScanThread;
 struct ScanStatus;
 
@@ -32,6 +33,10 @@ class CQuellixScanningGlg : public CDialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // The Env the page's scans read files through: the platform's unless a
+  // test gives one of its own, which must outlive the scans.
+  void SetScanEnv(Env* env) { m_pEnv = env; }
+
   // The scan thread of the current scan, or of a stopped one still
   // finishing (null once it has ended and been let go).
   CScanThread* ScanThread() const;
@@ -50,6 +55,7 @@ class CQuellixScanningGlg : public CDialog {
   HBRUSH OnCtlColor(HDC dc, HWND control);
 
   CObserverThread* m_pObserver;
+  Env* m_pEnv;
   CTitleLabel m_stTitle;
   CButton m_btnStop;
 };
