@@ -3,6 +3,7 @@
 // the database load that holds Next back.
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -232,21 +233,24 @@ TEST(WizardFlow, NextWaitsForTheDatabaseLoad) {
   g_startupLoad = true;
   QuietFrame frame;
   bool next_held = false, state_kept = false, loaded = false, next_enabled_after = false;
+  bool progress_gone = false, method_shown = false;
   std::string progress_text;
   INT_PTR result = RunFrame(frame, [&](HWND hwnd) {
     next_held = !IsWindowEnabled(GetDlgItem(hwnd, IDC_FRAME_NEXT)) && frame.IsDatabaseLoading();
-    HWND progress = gui::WaitForOwnWindow("Please wait...", "#32770", 2000);
+    HWND progress = gui::WaitForOwnWindow("Please wait...", "#32770", kTimeout);
     if (progress) {
       progress_text = gui::WindowText(GetDlgItem(progress, IDC_PROGRESS_TEXT));
+      gui::PaintNow(progress);
       gui::SaveScreenshot(progress, gui::ScreenshotFolder() + "progress_dialog.bmp");
     }
     SendClick(hwnd, IDC_FRAME_NEXT);
     state_kept = frame.State() == 0;
-    DWORD start = GetTickCount();
-    while (frame.IsDatabaseLoading() && GetTickCount() - start < kTimeout) Sleep(50);
-    loaded = !frame.IsDatabaseLoading();
+    loaded = gui::WaitUntil([&] { return !frame.IsDatabaseLoading(); }, kTimeout);
     next_enabled_after = IsWindowEnabled(GetDlgItem(hwnd, IDC_FRAME_NEXT)) != 0;
-    Sleep(300);
+    // The page as the user finds it: the progress dialog gone from over it.
+    progress_gone = progress && gui::WaitForGone(progress, kTimeout);
+    method_shown = ShownPage(frame) == kMethod;
+    gui::PaintNow(hwnd);
     gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "page_method.bmp");
     SendClick(hwnd, IDC_FRAME_CLOSE);
   });
@@ -256,6 +260,8 @@ TEST(WizardFlow, NextWaitsForTheDatabaseLoad) {
   EXPECT_TRUE(state_kept);
   EXPECT_TRUE(loaded);
   EXPECT_TRUE(next_enabled_after);
+  EXPECT_TRUE(progress_gone);
+  EXPECT_TRUE(method_shown);
   EXPECT_EQ(progress_text, "Preparing database...");
   EXPECT_TRUE(boxes.boxes.empty());
   // The demo database has threats beside the built-in heuristic one.
@@ -300,12 +306,26 @@ TEST(WizardFlow, CheckForUpdatesOnlyWhereNothingReadsTheDatabase) {
       greyed = (GetMenuState(file, ID_FILE_CHECK_UPDATES, MF_BYCOMMAND) & MF_GRAYED) != 0;
       button_enabled = IsWindowEnabled(GetDlgItem(frame.MethodPage().m_hWnd, IDC_METHOD_UPDATE)) != 0;
       if (!c.offered) {
-        gui::ChooseMenuCommand(hwnd, ID_FILE_CHECK_UPDATES);
-        HWND dialog = gui::WaitForOwnWindow("Quellix Web Update", "#32770", 1500);
-        dialog_opened = dialog != nullptr;
-        if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        // Sent: a refused command returns at once, while the modal update
+        // dialog would hold the send until the watcher closes it.
+        std::atomic<bool> returned{false};
+        std::thread watcher([&] {
+          HWND dialog = nullptr;
+          gui::WaitUntil(
+              [&] {
+                return returned.load() ||
+                       (dialog = gui::WaitForOwnWindow("Quellix Web Update", "#32770", 0)) != nullptr;
+              },
+              kTimeout);
+          dialog_opened = dialog != nullptr;
+          if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_FILE_CHECK_UPDATES, 0), 0);
+        returned.store(true);
+        watcher.join();
       }
-      while (frame.IsDatabaseLoading()) Sleep(50);  // the load ends before the frame does
+      // The load ends before the frame does.
+      gui::WaitUntil([&] { return !frame.IsDatabaseLoading(); }, kTimeout);
       SendClick(hwnd, IDC_FRAME_CLOSE);
     });
     g_startupLoad = false;
@@ -317,27 +337,48 @@ TEST(WizardFlow, CheckForUpdatesOnlyWhereNothingReadsTheDatabase) {
   }
 }
 
+// Each page as the user sees it: the one page shown, its title, painted
+// before the picture is taken.
 TEST(WizardFlow, ScreenshotsOfThePages) {
   gui::LetWineDrawFrames();
   gui::BoxRecorder boxes;
   QuietFrame frame;
+  struct Shot {
+    Page page;
+    std::string title;
+  };
+  std::vector<Shot> shots;
   RunFrame(frame, [&](HWND hwnd) {
+    auto shoot = [&](const char* file) {
+      int page = ShownPage(frame);
+      HWND shown = page == kCustom     ? frame.CustomPage().m_hWnd
+                   : page == kScanning ? frame.ScanningPage().m_hWnd
+                   : page == kResults  ? frame.ResultsPage().m_hWnd
+                                       : frame.MethodPage().m_hWnd;
+      shots.push_back({static_cast<Page>(page), gui::WindowText(GetDlgItem(shown, IDC_PAGE_TITLE))});
+      gui::PaintNow(hwnd);
+      gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + file);
+    };
     SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM, BM_SETCHECK, BST_CHECKED, 0);
     SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_EXPRESS, BM_SETCHECK, 0, 0);
     SendClick(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM);
     Act(hwnd, "next");
-    Sleep(400);
-    gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "page_custom.bmp");
+    shoot("page_custom.bmp");
     std::string folder = TempFolder();
     ChooseQuickCustomScan(frame.CustomPage().m_hWnd, folder);
     Act(hwnd, "next");
-    Sleep(400);
-    gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "page_scanning.bmp");
+    shoot("page_scanning.bmp");
     Act(hwnd, "results");
-    Sleep(400);
-    gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "page_results.bmp");
+    shoot("page_results.bmp");
     SendClick(hwnd, IDC_FRAME_CLOSE);
   });
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_EQ(shots[0].page, kCustom);
+  EXPECT_EQ(shots[0].title, "Custom Search Options");
+  EXPECT_EQ(shots[1].page, kScanning);
+  EXPECT_EQ(shots[1].title, "Scanning for Spyware/Adware");
+  EXPECT_EQ(shots[2].page, kResults);
+  EXPECT_EQ(shots[2].title, "List of Spyware Found");
 }
 
 }  // namespace
