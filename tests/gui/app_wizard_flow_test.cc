@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/win/process_objects.h"
+#include "base/text.h"
 #include "gtest/gtest.h"
+#include "remedy/win/results_page.h"
 #include "res/messages.h"
 #include "res/resource.h"
 #include "scan/found_list.h"
@@ -385,28 +387,19 @@ TEST(WizardFlow, ScreenshotsOfThePages) {
 
 namespace {
 
-// A copy of the sleeper helper grown to a large executable, running: the
-// process scan takes a while to hash it.
-class LargeRunningProgram {
+// A copy of the sleeper helper under a name of its own, running.
+class RunningProgramCopy {
  public:
-  LargeRunningProgram() {
+  RunningProgramCopy() {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
-    folder_ = std::string(temp) + "qx_large_program";
+    folder_ = std::string(temp) + "qx_held_program";
     CreateDirectoryA(folder_.c_str(), nullptr);
     std::string exe = folder_ + "\\" + kName;
     if (!CopyFileA((gui::BinFolder() + "qxtest_sleeper.exe").c_str(), exe.c_str(), FALSE)) return;
-    // Bytes after the image are not loaded: the program runs as before.
-    HANDLE file = CreateFileA(exe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    std::string chunk(1 << 20, 'Q');
-    SetFilePointer(file, 0, nullptr, FILE_END);
-    DWORD written = 0;
-    for (int i = 0; i < 160; ++i) WriteFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr);
-    CloseHandle(file);
     started_ = process_.Start(folder_ + "\\", kName);
   }
-  ~LargeRunningProgram() {
+  ~RunningProgramCopy() {
     process_.Kill();
     process_.WaitForExit(5000);
     DeleteFileA((folder_ + "\\" + kName).c_str());
@@ -415,7 +408,7 @@ class LargeRunningProgram {
   bool started() const { return started_; }
   const std::string& folder() const { return folder_; }
 
-  static constexpr const char* kName = "qxlargeprogram.exe";
+  static constexpr const char* kName = "qxheldprogram.exe";
 
  private:
   std::string folder_;
@@ -425,23 +418,29 @@ class LargeRunningProgram {
 
 }  // namespace
 
-// Stop, then Next at once, while the stopped scan thread still hashes a large
-// running program: the results page is built only after that thread has
-// ended, so the found list it reads is whole and stays so.
+// Stop, then Next at once, while the stopped scan thread is held by a test
+// Env in the checksum of a running program: Next waits, the page saying the
+// scan is stopping, until that thread has ended; the results page then
+// lists the found list whole, the program in hand included.
 TEST(WizardFlow, NextAfterStopWaitsForTheScanThreadToEnd) {
-  LargeRunningProgram program;
+  RunningProgramCopy program;
   ASSERT_TRUE(program.started());
   TheThreatDatabase().Clear();
   scantest::DbBuilder db;
-  int large = db.Threat("Large Program");
-  db.Item(kSectionB, LargeRunningProgram::kName, large);
+  int held_threat = db.Threat("Held Program");
+  db.Item(kSectionB, RunningProgramCopy::kName, held_threat);
   ASSERT_TRUE(db.Load(&TheThreatDatabase()));
+  scantest::HoldingEnv held([](const std::string& path) {
+    return UpperCase(path.substr(path.find_last_of('\\') + 1)) == UpperCase(RunningProgramCopy::kName);
+  });
 
   gui::BoxRecorder boxes;
   QuietFrame frame;
-  bool stop_seen = false, ended_when_shown = false;
-  int32_t state = -1;
-  size_t found_then = 0, found_later = 0;
+  frame.ScanningPage().SetScanEnv(&held);
+  bool held_seen = false, stopping_shown = false, ended_when_shown = false;
+  int32_t state_while_held = -1, state = -1;
+  size_t found = 0;
+  int rows = -1;
   RunFrame(frame, [&](HWND hwnd) {
     SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_EXPRESS, BM_SETCHECK, 0, 0);
     SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM, BM_SETCHECK, BST_CHECKED, 0);
@@ -452,29 +451,38 @@ TEST(WizardFlow, NextAfterStopWaitsForTheScanThreadToEnd) {
     SendDlgItemMessageA(custom, IDC_CUSTOM_FAST, BM_SETCHECK, 0, 0);  // no registry
     SendDlgItemMessageA(custom, IDC_CUSTOM_MEMORY, BM_SETCHECK, BST_CHECKED, 0);
     Act(hwnd, "next");
-    // Stop once the process scan has begun: it ends by itself with the
-    // finding otherwise, and Next then has nothing to wait for.
-    DWORD start = GetTickCount();
+    held_seen = held.WaitHeld();
     HWND scanning = frame.ScanningPage().m_hWnd;
-    while (GetTickCount() - start < kTimeout && frame.State() == 1 &&
-           gui::WindowText(GetDlgItem(scanning, IDC_SCAN_PROCESSES_PROCESSED)) == "0")
-      Sleep(10);
-    if (frame.State() == 1) {
-      stop_seen = true;
+    if (held_seen) {
       SendClick(scanning, IDC_SCAN_STOP);
-      Act(hwnd, "next");
+      // Posted: Next waits on the frame's thread for the scan thread, which
+      // only this thread can let go.
+      PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDC_FRAME_NEXT, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDC_FRAME_NEXT)));
+      stopping_shown = gui::WaitUntil(
+          [&] {
+            return gui::WindowText(GetDlgItem(scanning, IDC_SCAN_CURRENT_ITEM)) ==
+                   "Current item: Stopping the scan, please wait...";
+          },
+          kTimeout);
+      state_while_held = frame.State();
     }
+    held.Release();
+    gui::WaitUntil([&] { return frame.State() == 4; }, kTimeout);
     state = frame.State();
     ended_when_shown = frame.ScanningPage().ScanThread() == nullptr;
-    found_then = TheFoundList().size();
-    Sleep(500);
-    found_later = TheFoundList().size();
+    found = TheFoundList().size();
+    if (frame.ResultsPage().m_hWnd) rows = frame.ResultsPage().List().GetItemCount();
     SendClick(hwnd, IDC_FRAME_CLOSE);
   });
-  EXPECT_TRUE(stop_seen);
+  held.Release();
+  EXPECT_TRUE(held_seen);
+  EXPECT_TRUE(stopping_shown);
+  EXPECT_EQ(state_while_held, 1);
   EXPECT_EQ(state, 4);
   EXPECT_TRUE(ended_when_shown);
-  EXPECT_EQ(found_later, found_then);
+  EXPECT_EQ(found, 1u);
+  EXPECT_EQ(rows, 1);
   TheScanOptions().Clear();
   TheFoundList().clear();
   TheThreatDatabase().Clear();
