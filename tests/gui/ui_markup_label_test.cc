@@ -34,7 +34,9 @@ class MethodPageTest : public ::testing::Test {
     if (!page_.Create(CQuellixMethodSelection::IDD, &host_)) return nullptr;
     page_.ShowWindow(SW_SHOW);
     SetForegroundWindow(host_hwnd_);
-    gui::PumpFor(300);
+    // Laid out and drawn: the link areas are known from the first paint.
+    gui::PaintNow(host_hwnd_);
+    gui::PumpPending();
     return static_cast<CMarkupLabel*>(CWnd::FromHandlePermanent(page_.GetDlgItem(IDC_METHOD_DESCRIPTION)));
   }
 
