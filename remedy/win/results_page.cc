@@ -12,7 +12,6 @@
 #include "remedy/win/spyware_info_dlg.h"
 #include "res/resource.h"
 #include "scan/found_list.h"
-#include "ui/win/page_look.h"
 #include "vault/ignore_list.h"
 #include "vault/ignore_list_instance.h"
 #include "vault/quarantine_item.h"
@@ -35,19 +34,17 @@ std::string ShortenedForMessage(const std::string& path) {
 
 }  // namespace
 
-CListOfSpywareFoundDlg::CListOfSpywareFoundDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CListOfSpywareFoundDlg::CListOfSpywareFoundDlg(CWnd* parent) : CPageDialog(IDD, parent) {}
 
 CListOfSpywareFoundDlg::~CListOfSpywareFoundDlg() = default;
 
 void CListOfSpywareFoundDlg::DoDataExchange(CDataExchange* dx) {
-  CDialog::DoDataExchange(dx);
+  CPageDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_RESULTS_LIST, m_list);
 }
 
 BOOL CListOfSpywareFoundDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  m_stTitle.SubclassDlgItem(IDC_PAGE_TITLE, this);
-  ApplyPageTitleLook(m_stTitle);
+  CPageDialog::OnInitDialog();
   FillList();
   return TRUE;
 }
@@ -196,10 +193,6 @@ BOOL CListOfSpywareFoundDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_RESULTS_IGNORE: OnIgnore(); return TRUE;
       case IDC_RESULTS_DELETE: OnDelete(); return TRUE;
       case IDC_RESULTS_QUARANTINE: OnQuarantine(); return TRUE;
-      case IDOK:
-      case IDCANCEL:
-        // A child page has no OK or Cancel of its own.
-        return TRUE;
       default: break;
     }
   }
@@ -221,16 +214,4 @@ BOOL CListOfSpywareFoundDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* res
     }
   }
   return CDialog::OnNotify(wParam, lParam, result);
-}
-
-LRESULT CListOfSpywareFoundDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_PAINT: {
-      PaintPage(m_hWnd);
-      return 0;
-    }
-    default:
-      break;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
 }

@@ -11,21 +11,19 @@
 #include "scan/scan_options.h"
 #include "scan/win/method_selection_page.h"
 #include "scan/win/option_pages.h"
-#include "ui/win/page_look.h"
 
-CSpyWareCustomSearchOptions::CSpyWareCustomSearchOptions(CWnd* parent) : CDialog(IDD, parent) {}
+CSpyWareCustomSearchOptions::CSpyWareCustomSearchOptions(CWnd* parent) : CPageDialog(IDD, parent) {}
 
 CSpyWareCustomSearchOptions::~CSpyWareCustomSearchOptions() = default;
 
 void CSpyWareCustomSearchOptions::DoDataExchange(CDataExchange* dx) {
-  CDialog::DoDataExchange(dx);
-  DDX_Control(dx, IDC_PAGE_TITLE, m_title);
+  CPageDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_CUSTOM_DRIVE_TREE, m_tree);
   DDX_Control(dx, IDC_CUSTOM_FOLDER_EDIT, m_folder);
 }
 
 BOOL CSpyWareCustomSearchOptions::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CPageDialog::OnInitDialog();
   // Check boxes in a tree are turned on after its creation.
   m_tree.ModifyStyle(TVS_CHECKBOXES, 0);
   m_tree.ModifyStyle(0, TVS_CHECKBOXES);
@@ -40,7 +38,6 @@ BOOL CSpyWareCustomSearchOptions::OnInitDialog() {
     for (int id : {IDC_CUSTOM_ALL_DRIVES, IDC_CUSTOM_FOLDER, IDC_CUSTOM_DRIVES})
       ::SendMessageA(GetDlgItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(bold)), TRUE);
   }
-  ApplyPageTitleLook(m_title);
   return TRUE;
 }
 
@@ -107,14 +104,6 @@ BOOL CSpyWareCustomSearchOptions::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CDialog::OnCommand(wParam, lParam);
-}
-
-LRESULT CSpyWareCustomSearchOptions::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PaintPage(m_hWnd);
-    return 0;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
 }
 
 bool CSpyWareCustomSearchOptions::IsScanFolder(const std::string& text) {

@@ -17,7 +17,6 @@
 #include "scan/scan_options.h"
 #include "scan/scan_platform.h"
 #include "scan/win/option_pages.h"
-#include "ui/win/page_look.h"
 #include "update/win/update_dlg.h"
 #include "vault/win/ignore_list_dlg.h"
 #include "vault/win/quarantined_items_list_dlg.h"
@@ -28,7 +27,7 @@ ScanPlatform* OptionPlatform() {
 }
 
 CQuellixMethodSelection::CQuellixMethodSelection(CWnd* parent)
-    : CDialog(IDD, parent), m_nMethod(kExpress), m_pLoadThread(nullptr) {}
+    : CPageDialog(IDD, parent), m_nMethod(kExpress), m_pLoadThread(nullptr) {}
 
 CQuellixMethodSelection::~CQuellixMethodSelection() {
   // The frame is going while a load runs: close the progress window first,
@@ -40,8 +39,7 @@ CQuellixMethodSelection::~CQuellixMethodSelection() {
 }
 
 void CQuellixMethodSelection::DoDataExchange(CDataExchange* dx) {
-  CDialog::DoDataExchange(dx);
-  DDX_Control(dx, IDC_PAGE_TITLE, m_title);
+  CPageDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_METHOD_DESCRIPTION, m_stDescription);
 }
 
@@ -63,7 +61,7 @@ void CQuellixMethodSelection::SetUpDescription() {
 }
 
 BOOL CQuellixMethodSelection::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CPageDialog::OnInitDialog();
   m_nMethod = kExpress;
   CheckDlgButton(IDC_METHOD_EXPRESS, BST_CHECKED);
   CheckDlgButton(IDC_METHOD_DEEP, BST_UNCHECKED);
@@ -84,7 +82,6 @@ BOOL CQuellixMethodSelection::OnInitDialog() {
     for (int id : {IDC_METHOD_EXPRESS, IDC_METHOD_DEEP, IDC_METHOD_CUSTOM})
       ::SendMessageA(GetDlgItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(bold)), TRUE);
   }
-  ApplyPageTitleLook(m_title);
   SetUpDescription();
 
   if (g_startupLoad) StartLoad();
@@ -122,11 +119,8 @@ LRESULT CQuellixMethodSelection::WindowProc(UINT message, WPARAM wParam, LPARAM 
     case WM_DB_LOADED:
       OnDbLoaded(wParam);
       return 0;
-    case WM_PAINT:
-      PaintPage(m_hWnd);
-      return 0;
   }
-  return CDialog::WindowProc(message, wParam, lParam);
+  return CPageDialog::WindowProc(message, wParam, lParam);
 }
 
 // The options are rebuilt only once no scan thread reads them; the frame

@@ -13,7 +13,6 @@
 #include "scan/scan_status.h"
 #include "scan/win/observer_thread.h"
 #include "scan/win/scan_thread.h"
-#include "ui/win/page_look.h"
 
 namespace {
 
@@ -57,7 +56,7 @@ const CounterControl* CounterById(int id) {
 }  // namespace
 
 CQuellixScanningGlg::CQuellixScanningGlg(CWnd* parent)
-    : CDialog(IDD, parent), m_pObserver(nullptr), m_pEnv(Env::Default()) {}
+    : CPageDialog(IDD, parent), m_pObserver(nullptr), m_pEnv(Env::Default()) {}
 
 CQuellixScanningGlg::~CQuellixScanningGlg() {
   // A scan still running when the page goes is stopped and waited for, so
@@ -71,10 +70,8 @@ CScanThread* CQuellixScanningGlg::ScanThread() const {
 }
 
 BOOL CQuellixScanningGlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  m_stTitle.SubclassDlgItem(IDC_PAGE_TITLE, this);
+  CPageDialog::OnInitDialog();
   m_btnStop.SubclassDlgItem(IDC_SCAN_STOP, this);
-  ApplyPageTitleLook(m_stTitle);
   for (const CounterControl& c : kCounters) SetDlgItemText(c.id, "0");
   return TRUE;
 }
@@ -198,8 +195,6 @@ BOOL CQuellixScanningGlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     OnStop();
     return TRUE;
   }
-  // A child page has no OK or Cancel of its own: Enter and Escape do nothing.
-  if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) return TRUE;
   return CDialog::OnCommand(wParam, lParam);
 }
 
@@ -212,12 +207,8 @@ LRESULT CQuellixScanningGlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       if (brush != nullptr) return reinterpret_cast<LRESULT>(brush);
       break;
     }
-    case WM_PAINT: {
-      PaintPage(m_hWnd);
-      return 0;
-    }
     default:
       break;
   }
-  return CDialog::WindowProc(message, wParam, lParam);
+  return CPageDialog::WindowProc(message, wParam, lParam);
 }

@@ -7,15 +7,14 @@
 #include <windows.h>
 
 #include "fw/win/controls.h"
-#include "fw/win/dialog.h"
-#include "ui/win/title_label.h"
+#include "ui/win/page_dialog.h"
 
 class CObserverThread;
 class Env;
 class CScanThread;
 struct ScanStatus;
 
-class CQuellixScanningGlg : public CDialog {
+class CQuellixScanningGlg : public CPageDialog {
  public:
   enum { IDD = 132 };
 
@@ -56,7 +55,6 @@ class CQuellixScanningGlg : public CDialog {
 
   CObserverThread* m_pObserver;
   Env* m_pEnv;
-  CTitleLabel m_stTitle;
   CButton m_btnStop;
 };
 

@@ -5,7 +5,6 @@
 #include "base/env.h"
 #include "fw/win/message_box.h"
 #include "res/resource.h"
-#include "ui/win/page_look.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_item.h"
 #include "vault/win/list_dialog_look.h"
@@ -44,7 +43,7 @@ std::string ListOfPaths(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-CQuarantinedItemsListDlg::CQuarantinedItemsListDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CQuarantinedItemsListDlg::CQuarantinedItemsListDlg(CWnd* parent) : CPageDialog(IDD, parent, kListDialog) {}
 
 const std::string& CQuarantinedItemsListDlg::QuarantineFolder() {
   static const std::string folder = Env::Default()->ProgramFolder() + "Quarantine\\";
@@ -52,14 +51,13 @@ const std::string& CQuarantinedItemsListDlg::QuarantineFolder() {
 }
 
 void CQuarantinedItemsListDlg::DoDataExchange(CDataExchange* dx) {
-  CDialog::DoDataExchange(dx);
+  CPageDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_QUARANTINE_ITEMS, m_list);
 }
 
 BOOL CQuarantinedItemsListDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  m_title.SubclassDlgItem(IDC_PAGE_TITLE, this);
-  ApplyListDialogLook(m_title, m_list);
+  CPageDialog::OnInitDialog();
+  ApplyListDialogLook(m_list);
   m_list.InsertColumn(0, "Type", LVCFMT_LEFT, 80);
   m_list.InsertColumn(1, "Original Path", LVCFMT_LEFT, 300);
   // Present but hidden: the quarantine file of the row.
@@ -138,12 +136,4 @@ BOOL CQuarantinedItemsListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CDialog::OnCommand(wParam, lParam);
-}
-
-LRESULT CQuarantinedItemsListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PaintPage(m_hWnd);
-    return 0;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
 }
