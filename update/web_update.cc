@@ -38,10 +38,10 @@ bool WebUpdate::LoadsAsDatabase(const std::string& path) {
 UpdateOutcome WebUpdate::Run() {
   const uint32_t installed = ReadInstalledVersion(env_, folder_);
 
-  observer_->ShowStatus(kStatusConnecting);
+  observer_->ShowStatus(UpdateStatus::kConnecting);
   if (!site_->OpenSession()) return Fail();
 
-  observer_->ShowStatus(kStatusRequesting);
+  observer_->ShowStatus(UpdateStatus::kRequesting);
   std::unique_ptr<SiteResource> page = site_->Open(kVersionPagePath);
   if (!page) return Fail();
   if (observer_->StopRequested()) return UpdateOutcome::kStopped;
@@ -54,12 +54,12 @@ UpdateOutcome WebUpdate::Run() {
   if (observer_->StopRequested()) return UpdateOutcome::kStopped;
 
   if (!IsNewerVersion(published, installed)) {
-    observer_->Inform(kMessageUpToDate);
+    observer_->Inform(UpdateNotice::kUpToDate);
     observer_->SendDone(1, 1);
     return UpdateOutcome::kUpToDate;
   }
 
-  observer_->ShowStatus(kStatusDownloading);
+  observer_->ShowStatus(UpdateStatus::kDownloading);
   std::unique_ptr<SiteResource> download = site_->Open(kDatabaseDownloadPath);
   if (!download) return Fail();
   uint32_t size = 0;
@@ -98,7 +98,7 @@ UpdateOutcome WebUpdate::Run() {
   // the next update fetch it again.
   WriteInstalledVersion(env_, folder_, published);
 
-  observer_->Inform(kMessageUpdated);
+  observer_->Inform(UpdateNotice::kUpdated);
   observer_->PostDone(total, size);
   download.reset();
   observer_->SendDone(1, 1);

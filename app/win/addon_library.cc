@@ -2,6 +2,7 @@
 
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
+#include "res/resource.h"
 
 std::string AboutText(const char* version) {
   // Headings start with a tab, emphasised lines with CR.
@@ -26,7 +27,7 @@ typedef int(__cdecl* OnCommandFn)(UINT);
 std::string CatalogFailure() {
   const char file[] = "Gallimo.DLL";
   char text[128];
-  wsprintfA(text, "Can't load library %s", file);
+  wsprintfA(text, AfxLoadString(IDS_CANT_LOAD_LIBRARY).c_str(), file);
   return text;
 }
 
@@ -46,13 +47,13 @@ FARPROC CAddonLibrary::Export(const char* name) const {
   return m_hModule ? GetProcAddress(m_hModule, name) : nullptr;
 }
 
-CAboutAddon::CAboutAddon() : m_library("About.DLL", "Can't load 'About.DLL'") {}
+CAboutAddon::CAboutAddon() : m_library("About.DLL", AfxLoadString(IDS_CANT_LOAD_ABOUT)) {}
 
 void CAboutAddon::ShowAbout(const char* text) {
   if (auto show = reinterpret_cast<ShowAboutFn>(m_library.Export("ShowAbout"))) show(text);
 }
 
-CTipsAddon::CTipsAddon() : m_library("Tips.DLL", "Can't load 'Tips.DLL'") {}
+CTipsAddon::CTipsAddon() : m_library("Tips.DLL", AfxLoadString(IDS_CANT_LOAD_TIPS)) {}
 
 void CTipsAddon::ShowTips(const char* app_name, int show) {
   if (auto tips = reinterpret_cast<ShowTipsFn>(m_library.Export("ShowTips"))) tips(app_name, show, 0);

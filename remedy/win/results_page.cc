@@ -51,10 +51,7 @@ BOOL CListOfSpywareFoundDlg::OnInitDialog() {
 
 void CListOfSpywareFoundDlg::FillList() {
   CImageList& images = KindImageList();
-  m_list.InsertColumn(0, "Adware Name", LVCFMT_LEFT, 100);
-  m_list.InsertColumn(1, "Type", LVCFMT_LEFT, 80);
-  m_list.InsertColumn(2, "Danger Level", LVCFMT_LEFT, 80);
-  m_list.InsertColumn(3, "Path", LVCFMT_LEFT, 300);
+  InsertFindingColumns(m_list);
   m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES |
                           LVS_EX_FULLROWSELECT);
   m_list.SetImageList(images, LVSIL_SMALL);
@@ -125,8 +122,7 @@ void CListOfSpywareFoundDlg::OnIgnore() {
   } else {
     // The entries are in the list for this run, but the file kept its old
     // contents: saying they were added would not survive a restart.
-    AfxMessageBox("The Ignore list could not be saved. The selected items are ignored until the program ends.",
-                  MB_ICONSTOP);
+    AfxMessageBox(IDS_IGNORE_LIST_NOT_SAVED, MB_ICONSTOP);
   }
 }
 
@@ -165,7 +161,7 @@ void CListOfSpywareFoundDlg::OnQuarantine() {
   // A path too long for the quarantine file is refused before anything of
   // the others is touched.
   if (!refused.empty())
-    AfxMessageBox(("These items cannot be quarantined, their paths are too long:" + refused).c_str(), MB_ICONSTOP);
+    AfxMessageBox((AfxLoadString(IDS_PATHS_TOO_LONG) + refused).c_str(), MB_ICONSTOP);
   if (work.empty()) {
     if (refused.empty()) AfxMessageBox(IDS_NO_ITEMS_SELECTED, MB_ICONSTOP);
     return;
@@ -183,7 +179,7 @@ void CListOfSpywareFoundDlg::OnQuarantine() {
   }
   std::string left;
   for (const std::string& path : progress.Failures()) left += "\n" + ShortenedForMessage(path);
-  AfxMessageBox(("These items could not be quarantined and stay where they are:" + left).c_str(), MB_ICONSTOP);
+  AfxMessageBox((AfxLoadString(IDS_NOT_QUARANTINED) + left).c_str(), MB_ICONSTOP);
 }
 
 BOOL CListOfSpywareFoundDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -5,6 +5,7 @@
 #include "fw/win/com_init.h"
 #include "fw/win/error_mode.h"
 #include "fw/win/message_box.h"
+#include "fw/win/module.h"
 #include "res/resource.h"
 #include "scan/option_builder.h"
 #include "scan/scan_lifetime.h"
@@ -73,7 +74,8 @@ void CSpyWareCustomSearchOptions::OnAreaChoice(int id) {
 void CSpyWareCustomSearchOptions::OnBrowse() {
   BROWSEINFOA browse = {};
   browse.hwndOwner = GetParent() ? GetParent() : m_hWnd;
-  browse.lpszTitle = "Select a folder";
+  std::string title = AfxLoadString(IDS_BROWSE_FOLDER_TITLE);
+  browse.lpszTitle = title.c_str();
   browse.ulFlags = 0x241;  // file-system folders, new dialog style, no new-folder button
   CComInitializer com;      // the new dialog style needs COM on this thread
   for (;;) {
@@ -86,7 +88,7 @@ void CSpyWareCustomSearchOptions::OnBrowse() {
       m_folder.SetWindowText(path);
       return;
     }
-    QxMessageBox(m_hWnd, "Please, select a folder!", nullptr, MB_OK);
+    QxMessageBox(m_hWnd, AfxLoadString(IDS_SELECT_FOLDER).c_str(), nullptr, MB_OK);
   }
 }
 

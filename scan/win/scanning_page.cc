@@ -43,10 +43,6 @@ const CounterControl kCounters[] = {
     {IDC_SCAN_COOKIES_INFECTED, &ScanStatus::cookiesInfected, kInfectedColour},
 };
 
-// Shown while the frame waits for a stopped scan thread to finish the item
-// in hand.
-const char kStoppingText[] = "Stopping the scan, please wait...";
-
 const CounterControl* CounterById(int id) {
   for (const CounterControl& c : kCounters)
     if (c.id == id) return &c;
@@ -121,7 +117,9 @@ void CQuellixScanningGlg::EndScan() {
   CScanThread* scan = ScanThread();
   if (scan != nullptr && !scan->HasEnded() && scan->m_hThread != nullptr) {
     if (m_hWnd != nullptr) {
-      SetDlgItemText(IDC_SCAN_CURRENT_ITEM, (std::string("Current item: ") + kStoppingText).c_str());
+      // Shown while the frame waits for the thread to finish the item in hand.
+      SetDlgItemText(IDC_SCAN_CURRENT_ITEM,
+                     (AfxLoadString(IDS_CURRENT_ITEM) + AfxLoadString(IDS_STOPPING_SCAN)).c_str());
       m_btnStop.EnableWindow(FALSE);
     }
     // Messages are handled meanwhile, so the window is drawn and moved as
@@ -158,7 +156,7 @@ LRESULT CQuellixScanningGlg::OnScanStatus(const ScanStatus& status) {
     if (GetDlgItemText(c.id) != text) SetDlgItemText(c.id, text);
   }
   if (!status.currentItem.empty())
-    SetDlgItemText(IDC_SCAN_CURRENT_ITEM, ("Current item: " + status.currentItem).c_str());
+    SetDlgItemText(IDC_SCAN_CURRENT_ITEM, (AfxLoadString(IDS_CURRENT_ITEM) + status.currentItem).c_str());
   if (status.state != kScanFinished) return 0;
 
   StopObserver();

@@ -31,6 +31,14 @@ namespace {
 constexpr DWORD kTimeout = 30000;
 constexpr char kCaption[] = "Quellix Web Update";
 
+// What the dialog and its boxes say.
+constexpr char kStatusConnecting[] = "Initializing internet connection...";
+constexpr char kStatusRequesting[] = "Sending request for new version...";
+constexpr char kStatusDownloading[] = "New database is available. Downloading updates, please wait...";
+constexpr char kStatusDownloadError[] = "Download error. Closing the application.";
+constexpr char kMessageUpToDate[] = "Your database is up to date. No updates available.";
+constexpr char kMessageUpdated[] = "Database is updated successfully.";
+
 // A program folder of the test's own holding the update's files.
 class UpdateFolder {
  public:

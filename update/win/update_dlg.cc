@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "base/env.h"
+#include "fw/win/module.h"
 #include "res/messages.h"
 #include "res/resource.h"
-#include "update/web_update.h"
 #include "update/win/update_thread.h"
 
 CUpdateDlg::CUpdateDlg(std::string folder)
@@ -93,7 +93,7 @@ void CUpdateDlg::OnDone(WPARAM first, LPARAM second) {
     Finish(IDOK);
     return;
   }
-  SetDlgItemText(IDC_UPDATE_STATUS, kStatusDownloadError);
+  SetDlgItemText(IDC_UPDATE_STATUS, AfxLoadString(IDS_UPDATE_ERROR).c_str());
   SetTimer(kErrorTimer, kErrorDelayMs);
 }
 

@@ -6,6 +6,7 @@
 #include "db/item_kind.h"
 #include "db/threat_record.h"
 #include "fw/win/message_box.h"
+#include "fw/win/module.h"
 #include "remedy/win/kind_images.h"
 #include "res/resource.h"
 #include "vault/ignore_list.h"
@@ -24,10 +25,7 @@ void CIgnoreListDlg::DoDataExchange(CDataExchange* dx) {
 BOOL CIgnoreListDlg::OnInitDialog() {
   CPageDialog::OnInitDialog();
   ApplyListDialogLook(m_list);
-  m_list.InsertColumn(0, "Adware Name", LVCFMT_LEFT, 100);
-  m_list.InsertColumn(1, "Type", LVCFMT_LEFT, 80);
-  m_list.InsertColumn(2, "Danger Level", LVCFMT_LEFT, 80);
-  m_list.InsertColumn(3, "Path", LVCFMT_LEFT, 300);
+  InsertFindingColumns(m_list);
   Fill();
   return TRUE;
 }

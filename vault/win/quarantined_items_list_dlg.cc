@@ -4,6 +4,7 @@
 
 #include "base/env.h"
 #include "fw/win/message_box.h"
+#include "fw/win/module.h"
 #include "res/resource.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_item.h"
@@ -58,10 +59,10 @@ void CQuarantinedItemsListDlg::DoDataExchange(CDataExchange* dx) {
 BOOL CQuarantinedItemsListDlg::OnInitDialog() {
   CPageDialog::OnInitDialog();
   ApplyListDialogLook(m_list);
-  m_list.InsertColumn(0, "Type", LVCFMT_LEFT, 80);
-  m_list.InsertColumn(1, "Original Path", LVCFMT_LEFT, 300);
+  m_list.InsertColumn(0, AfxLoadString(IDS_COLUMN_TYPE).c_str(), LVCFMT_LEFT, 80);
+  m_list.InsertColumn(1, AfxLoadString(IDS_COLUMN_ORIGINAL_PATH).c_str(), LVCFMT_LEFT, 300);
   // Present but hidden: the quarantine file of the row.
-  m_list.InsertColumn(kCurrentPathColumn, "Current Path", LVCFMT_LEFT, 0);
+  m_list.InsertColumn(kCurrentPathColumn, AfxLoadString(IDS_COLUMN_CURRENT_PATH).c_str(), LVCFMT_LEFT, 0);
   Fill();
   return TRUE;
 }
@@ -103,10 +104,7 @@ void CQuarantinedItemsListDlg::OnRestore() {
     if (progress.Failures().empty()) {
       AfxMessageBox(IDS_RESTORED, MB_ICONINFORMATION);
     } else {
-      AfxMessageBox(("These items could not be restored and stay in the Quarantine List:" +
-                     ListOfPaths(progress.Failures()))
-                        .c_str(),
-                    MB_ICONSTOP);
+      AfxMessageBox((AfxLoadString(IDS_NOT_RESTORED) + ListOfPaths(progress.Failures())).c_str(), MB_ICONSTOP);
     }
   }
   m_list.DeleteAllItems();
