@@ -125,6 +125,7 @@
 #define IDS_CANT_LOAD_LIBRARY 322
 #define IDS_CANT_LOAD_ABOUT 323
 #define IDS_CANT_LOAD_TIPS 324
+#define IDS_ABOUT_TEXT 325
 
 // Icons: the program's, and one per item kind in the image list order
 // cookie, object/DLL, file, folder, process, registry.

@@ -5,14 +5,11 @@
 #include "res/resource.h"
 
 std::string AboutText(const char* version) {
-  // Headings start with a tab, emphasised lines with CR.
-  return std::string("\tQuellix Free\n\n\rPublic Release ") + version +
-         "\n\n"
-         "Anti-spyware scanner and remover\n\n"
-         "\tMade by\n"
-         "\rVandrel Software\n"
-         "Vandrel Investigation Team\n\n"
-         "http://www.vandrel.example/\n";
+  // The string table's text, with the version where it says %s.
+  std::string text = AfxLoadString(IDS_ABOUT_TEXT);
+  size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, version);
+  return text;
 }
 
 namespace {
