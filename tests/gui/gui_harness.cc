@@ -198,16 +198,8 @@ bool SaveScreenshot(HWND hwnd, const std::string& path) {
 
 void PumpFor(DWORD ms) {
   DWORD start = GetTickCount();
-  MSG msg;
   while (GetTickCount() - start < ms) {
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+    if (!PumpPending()) return;
     Sleep(10);
   }
 }
@@ -231,16 +223,17 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms) {
   return true;
 }
 
-void PumpPending() {
+bool PumpPending() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
+      return false;
     }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  return true;
 }
 
 bool WaitForGone(HWND hwnd, DWORD timeout_ms) {

@@ -74,8 +74,9 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 30000);
 bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms);
 // Dispatches what this thread's queue holds now, without waiting for more:
 // a posted message that was ever going to come from a finished sender has
-// come once this returns.
-void PumpPending();
+// come once this returns. False when it stopped at a quit message, which
+// stays posted for the loop that owns it.
+bool PumpPending();
 // Waits until a window (of any thread) has been destroyed.
 bool WaitForGone(HWND hwnd, DWORD timeout_ms);
 // Has a window and its children paint now, waiting until they have: a
