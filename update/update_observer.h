@@ -7,19 +7,30 @@
 
 #include <cstdint>
 
+#include "update/release_check.h"
+
+// The steps the status line names and the news the user is told, by name:
+// the program puts each in its own words (its string table).
+enum class UpdateStatus { kConnecting, kRequesting, kDownloading };
+enum class UpdateNotice {
+  kUpToDate,
+  kUpdated,
+  kAnotherUpdateRunning,  // another update holds the machine's update lock
+};
+
 class UpdateObserver {
  public:
   virtual ~UpdateObserver() = default;
-  // The status line's new text; the text lives only for the call.
-  virtual void ShowStatus(const char* text) = 0;
+  // The status line's new step.
+  virtual void ShowStatus(UpdateStatus status) = 0;
   // The download's announced size, then the bytes received so far.
   virtual void SetProgressRange(uint32_t size) = 0;
   virtual void SetProgressPos(uint32_t pos) = 0;
   // A message to the user, answered before the update goes on.
-  virtual void Inform(const char* text) = 0;
+  virtual void Inform(UpdateNotice notice) = 0;
   // The update was refused and nothing changed: a warning to the user,
   // answered before the update goes on.
-  virtual void Refuse(const char* text) = 0;
+  virtual void Refuse(ReleaseVerdict verdict) = 0;
   // The end of the work: equal numbers mean it ended normally (the database
   // replaced, up to date, or refused with a message), unequal a failure of
   // the connection or the download. PostDone does not wait; SendDone does.

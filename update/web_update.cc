@@ -34,7 +34,7 @@ UpdateOutcome WebUpdate::Fail() {
 }
 
 UpdateOutcome WebUpdate::Refuse(ReleaseVerdict verdict) {
-  observer_->Refuse(ReleaseRefusalText(verdict));
+  observer_->Refuse(verdict);
   observer_->SendDone(1, 1);
   return UpdateOutcome::kRefused;
 }
@@ -92,10 +92,10 @@ bool WebUpdate::Replace(const std::string& download, const ReleaseManifest& mani
 UpdateOutcome WebUpdate::Run() {
   const uint32_t installed = ReadInstalledVersion(env_, folder_);
 
-  observer_->ShowStatus(kStatusConnecting);
+  observer_->ShowStatus(UpdateStatus::kConnecting);
   if (!site_->OpenSession()) return Fail();
 
-  observer_->ShowStatus(kStatusRequesting);
+  observer_->ShowStatus(UpdateStatus::kRequesting);
   std::unique_ptr<SiteResource> page = site_->Open(kVersionPagePath);
   if (!page) return Fail();
   if (observer_->StopRequested()) return UpdateOutcome::kStopped;
@@ -108,7 +108,7 @@ UpdateOutcome WebUpdate::Run() {
   if (observer_->StopRequested()) return UpdateOutcome::kStopped;
 
   if (!IsNewerVersion(published, installed)) {
-    observer_->Inform(kMessageUpToDate);
+    observer_->Inform(UpdateNotice::kUpToDate);
     observer_->SendDone(1, 1);
     return UpdateOutcome::kUpToDate;
   }
@@ -125,7 +125,7 @@ UpdateOutcome WebUpdate::Run() {
   if (!sha) return Refuse(ReleaseVerdict::kCannotVerify);
   if (observer_->StopRequested()) return UpdateOutcome::kStopped;
 
-  observer_->ShowStatus(kStatusDownloading);
+  observer_->ShowStatus(UpdateStatus::kDownloading);
   std::unique_ptr<SiteResource> download = site_->Open(kDatabaseDownloadPath);
   if (!download) return Fail();
   uint32_t size = 0;
@@ -198,7 +198,7 @@ UpdateOutcome WebUpdate::Run() {
   // the page's.
   WriteInstalledVersion(env_, folder_, manifest.version);
 
-  observer_->Inform(kMessageUpdated);
+  observer_->Inform(UpdateNotice::kUpdated);
   observer_->PostDone(total, size);
   download.reset();
   observer_->SendDone(1, 1);

@@ -16,16 +16,6 @@ class Env;
 class UpdateObserver;
 class UpdateSite;
 
-// The texts the update shows.
-inline constexpr char kStatusConnecting[] = "Initializing internet connection...";
-inline constexpr char kStatusRequesting[] = "Sending request for new version...";
-inline constexpr char kStatusDownloading[] = "New database is available. Downloading updates, please wait...";
-inline constexpr char kMessageUpToDate[] = "Your database is up to date. No updates available.";
-inline constexpr char kMessageUpdated[] = "Database is updated successfully.";
-inline constexpr char kStatusDownloadError[] = "Download error. Closing the application.";
-inline constexpr char kMessageUpdateRunning[] =
-    "Another database update is running on this computer. Please try again when it has finished.";
-
 // How a run ended.
 enum class UpdateOutcome {
   kUpToDate,        // nothing newer published

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/win/messages.h"
 #include "fw/win/module.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "res/version.h"
 

@@ -7,9 +7,7 @@
 
 #include <string>
 
-// The operating system's message text for an error code (neutral default
-// language), as FormatMessageA gives it; "" when it has none.
-std::string SystemMessageText(DWORD code);
+#include "base/win/system_message.h"
 
 // A system error met while removing a folder tree: its code and the
 // system's text for it. Code 0 means the user cancelled.

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
 #include "remedy/ini_file.h"
 #include "remedy/removal_messages.h"
 #include "remedy/windows_folder.h"

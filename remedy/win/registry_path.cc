@@ -1,5 +1,7 @@
 #include "remedy/win/registry_path.h"
 
+#include "base/ascii_case.h"
+
 namespace {
 
 struct RootName {
@@ -17,23 +19,13 @@ const RootName kRoots[] = {
     {"HKEY_DYN_DATA", HKEY_DYN_DATA},
 };
 
-// Root names are plain ASCII, so an ASCII comparison without regard to case
-// is exact (lstrcmpiA would also ignore hyphens and apostrophes).
-bool SameAsciiNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != b[i]) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
 }  // namespace
 
 HKEY RegistryRootByName(const std::string& name) {
   for (const RootName& root : kRoots) {
-    if (SameAsciiNoCase(name, root.name)) return root.key;
+    // Root names are plain ASCII, so an ASCII comparison without regard to
+    // case is exact (lstrcmpiA would also ignore hyphens and apostrophes).
+    if (EqualsAsciiNoCase(name, root.name)) return root.key;
   }
   return nullptr;
 }

@@ -3,8 +3,9 @@
 #include <shlwapi.h>
 #include <tlhelp32.h>
 
+#include "base/win/system_message.h"
 #include "db/item_kind.h"
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
 #include "remedy/log_file.h"
 #include "remedy/removal_messages.h"
 #include "remedy/win/folder_remover.h"

@@ -7,15 +7,14 @@
 #include <windows.h>
 
 #include "fw/win/controls.h"
-#include "fw/win/dialog.h"
+#include "ui/win/page_dialog.h"
 #include "remedy/win/progress_dlg.h"
 #include "ui/win/markup_label.h"
-#include "ui/win/title_label.h"
 
 class CLoadDbThread;
 class ScanPlatform;
 
-class CQuellixMethodSelection : public CDialog {
+class CQuellixMethodSelection : public CPageDialog {
  public:
   enum { IDD = 131 };
   enum Method { kExpress = 0, kDeep = 1, kCustom = 2 };
@@ -50,9 +49,6 @@ class CQuellixMethodSelection : public CDialog {
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  // A page does not end on Enter or Escape; the frame does.
-  void OnOK() override {}
-  void OnCancel() override {}
 
  protected:
   // The description text under the tools, drawn as markup on the page's
@@ -65,7 +61,6 @@ class CQuellixMethodSelection : public CDialog {
   void FinishLoadThread();
 
   int m_nMethod;
-  CTitleLabel m_title;
   CMarkupLabel m_stDescription;
   CProgressDlg m_progress;
   CLoadDbThread* m_pLoadThread;

@@ -152,7 +152,7 @@ class FakeSite : public UpdateSite {
   };
 };
 
-// Records everything as one event list: "status:...", "inform:...",
+// Records everything as one event list: "status:connecting", "inform:updated",
 // "range:N", "done:a,b" (sent), "posted:a,b".
 class Recorder : public UpdateObserver {
  public:
@@ -161,10 +161,18 @@ class Recorder : public UpdateObserver {
   uint32_t stop_after_pos = 0;  // asks to stop once this many bytes are in (0: never)
   int stop_checks_until_stop = -1;  // asks to stop at this check (-1: never)
 
-  void ShowStatus(const char* text) override { events.push_back(std::string("status:") + text); }
+  void ShowStatus(UpdateStatus status) override {
+    events.push_back(status == UpdateStatus::kConnecting   ? "status:connecting"
+                     : status == UpdateStatus::kRequesting ? "status:requesting"
+                                                           : "status:downloading");
+  }
   void SetProgressRange(uint32_t size) override { events.push_back("range:" + std::to_string(size)); }
   void SetProgressPos(uint32_t pos) override { last_pos = pos; }
-  void Inform(const char* text) override { events.push_back(std::string("inform:") + text); }
+  void Inform(UpdateNotice notice) override {
+    events.push_back(notice == UpdateNotice::kUpToDate              ? "inform:up to date"
+                     : notice == UpdateNotice::kAnotherUpdateRunning ? "inform:another update"
+                                                                     : "inform:updated");
+  }
   void PostDone(uint32_t a, uint32_t b) override {
     events.push_back("posted:" + std::to_string(a) + "," + std::to_string(b));
   }
@@ -176,7 +184,9 @@ class Recorder : public UpdateObserver {
     if (stop_after_pos != 0 && last_pos >= stop_after_pos) stopped = true;
     return stopped;
   }
-  void Refuse(const char* text) override { events.push_back(std::string("refuse:") + text); }
+  void Refuse(ReleaseVerdict verdict) override {
+    events.push_back(std::string("refuse:") + ReleaseRefusalText(verdict));
+  }
   bool BeginReplace() override {
     if (stop_before_replace) return false;
     events.push_back("replacing");
@@ -256,11 +266,11 @@ struct TrustedUpdate {
 };
 
 
-const std::string kConnecting = std::string("status:") + kStatusConnecting;
-const std::string kRequesting = std::string("status:") + kStatusRequesting;
-const std::string kDownloading = std::string("status:") + kStatusDownloading;
-const std::string kUpToDate = std::string("inform:") + kMessageUpToDate;
-const std::string kUpdated = std::string("inform:") + kMessageUpdated;
+const std::string kConnecting = "status:connecting";
+const std::string kRequesting = "status:requesting";
+const std::string kDownloading = "status:downloading";
+const std::string kUpToDate = "inform:up to date";
+const std::string kUpdated = "inform:updated";
 
 using Events = std::vector<std::string>;
 

@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/win/messages.h"
 #include "base/env.h"
 #include "base/win/program_settings.h"
 #include "db/payload_writer.h"
 #include "db/threat_database.h"
 #include "gtest/gtest.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "tests/gui/app_shell_util.h"
 #include "tests/gui/gui_harness.h"
@@ -39,6 +39,16 @@ namespace {
 
 constexpr DWORD kTimeout = 30000;
 constexpr char kCaption[] = "Quellix Web Update";
+
+// What the dialog and its boxes say.
+constexpr char kStatusConnecting[] = "Initializing internet connection...";
+constexpr char kStatusRequesting[] = "Sending request for new version...";
+constexpr char kStatusDownloading[] = "New database is available. Downloading updates, please wait...";
+constexpr char kStatusDownloadError[] = "Download error. Closing the application.";
+constexpr char kMessageUpToDate[] = "Your database is up to date. No updates available.";
+constexpr char kMessageUpdated[] = "Database is updated successfully.";
+constexpr char kMessageUpdateRunning[] =
+    "Another database update is running on this computer. Please try again when it has finished.";
 
 // A program folder of the test's own holding the update's files.
 class UpdateFolder {
@@ -436,7 +446,7 @@ TEST_F(UpdateDialogTest, CancelEscapeAndCloseDuringTheDownloadUndoIt) {
         ASSERT_TRUE(WaitForProgress(hwnd, part));
         status_while_held = gui::WindowText(GetDlgItem(hwnd, IDC_UPDATE_STATUS));
         if (!shot) {
-          Sleep(200);  // lets the bar's last move paint
+          gui::PaintNow(hwnd);
           gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "update_dialog.bmp");
           shot = true;
         }
@@ -517,18 +527,25 @@ TEST(UpdateLink, ClosedLinkDeliversNothingAndClosingAnswersASendInProgress) {
   // A send from the worker while this thread is busy elsewhere: Close
   // answers it while it waits.
   std::thread worker([&] { link.SendToDialog(WM_UPDATE_STATUS, 0, 0); });
-  Sleep(100);  // the worker is inside its send, waiting for this thread
+  // The worker is inside its send once this thread has a sent message
+  // waiting for it.
+  EXPECT_TRUE(gui::WaitUntil([] { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; },
+                             kTimeout));
   link.Close();
   worker.join();
   EXPECT_EQ(received, 1);
 
+  // Once closed the link refuses at once: the sends return without this
+  // thread answering them (a send that went through would wait for it
+  // forever), and nothing was posted to its queue.
   std::thread late([&] {
     link.SendToDialog(WM_UPDATE_STATUS, 0, 0);
     link.PostToDialog(WM_UPDATE_STATUS, 0, 0);
     link.SendToProgress(WM_UPDATE_STATUS, 0, 0);
   });
   late.join();
-  gui::PumpFor(100);
+  MSG queued;
+  EXPECT_FALSE(PeekMessageA(&queued, window, 0, 0, PM_NOREMOVE));
   EXPECT_EQ(received, 1);
   DestroyWindow(window);
 }

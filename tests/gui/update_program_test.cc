@@ -214,7 +214,7 @@ TEST_F(UpdateProgramTest, NewerDatabaseIsFetchedLoadedAndUsedByTheNextScan) {
   HWND frame = StartProgram();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(PressCheckForUpdates(frame));
-  HWND box = shell_test::WaitForMessageBox(program_.Id(), kMessageUpdated, kTimeout);
+  HWND box = shell_test::WaitForMessageBox(program_.Id(), "Database is updated successfully.", kTimeout);
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(shell_test::MessageBoxHasIcon(box));
   shell_test::AnswerOk(box);

@@ -225,7 +225,7 @@ TEST_F(VaultDialogs, IgnoreListShowsEntriesByCrcAndDeletesOnYes) {
     if (rows.GetItemText(r, 0) == "Gamma") tracker = r;
   }
   Select(rows, {alpha, tracker});
-  gui::PumpFor(200);
+  gui::PaintNow(dialog.m_hWnd);
   gui::SaveScreenshot(dialog.m_hWnd, gui::ScreenshotFolder() + "ignore_list.bmp");
   Press(dialog, IDC_IGNORE_DELETE);  // answered No
   ASSERT_EQ(1u, boxes.boxes.size());
@@ -341,7 +341,7 @@ TEST_F(ResultsQuarantine, CheckedRowsGoIntoTheQuarantineAndComeBackFromItsList) 
   std::vector<std::string> expected = {file_, module_, key_};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, originals);
-  gui::PumpFor(200);
+  gui::PaintNow(list.m_hWnd);
   gui::SaveScreenshot(list.m_hWnd, gui::ScreenshotFolder() + "quarantine_list.bmp");
 
   int file_row = -1, key_row = -1;
@@ -425,10 +425,7 @@ TEST_F(ResultsQuarantine, CancelLeavesTheItemsDoneAndTheOriginalOfTheCopyInProgr
   EXPECT_EQ("2 of 2 items", g_cancel_at.counter);
   EXPECT_TRUE(boxes.boxes.empty());  // no success message after Cancel
   // The job ends its copy at the next chunk and removes its partial file.
-  DWORD start = GetTickCount();
-  while (vault_.Files().size() != 1 && GetTickCount() - start < kTimeout) gui::PumpFor(50);
-  gui::PumpFor(300);
-  ASSERT_EQ(1u, vault_.Files().size());
+  ASSERT_TRUE(gui::PumpUntil([&] { return vault_.Files().size() == 1; }, kTimeout));
   QuarantineItem item;
   std::string_view payload;
   std::string kept = ReadBytes(vault_.Files()[0]);
@@ -594,8 +591,7 @@ TEST_F(VaultDialogs, MenuAndMethodPageOpenTheLists) {
       opened.push_back(way.caption);
       if (IsWindowEnabled(hwnd)) opened.push_back("frame not disabled");
       gui::ClickButton(dialog, way.close);
-      DWORD start = GetTickCount();
-      while (IsWindow(dialog) && GetTickCount() - start < kTimeout) Sleep(10);
+      gui::WaitForGone(dialog, kTimeout);
     }
     gui::ClickButton(hwnd, IDC_FRAME_CLOSE);
   });

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/win/system_message.h"
 #include "db/item_kind.h"
 #include "db/threat_record.h"
 #include "remedy/log_file.h"
@@ -14,8 +15,8 @@
 #include "remedy/win/folder_remover.h"
 #include "remedy/win/item_exists.h"
 #include "remedy/win/module_registration.h"
-#include "remedy/win/removal_engine.h"
 #include "remedy/win/registry_path.h"
+#include "remedy/win/removal_engine.h"
 #include "scan/found_item.h"
 #include "tests/win/remedy_test_util.h"
 

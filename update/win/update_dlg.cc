@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "app/win/messages.h"
 #include "base/env.h"
+#include "fw/win/module.h"
+#include "res/messages.h"
 #include "res/resource.h"
-#include "update/web_update.h"
 #include "update/win/update_thread.h"
 
 CUpdateDlg::CUpdateDlg(std::string folder)
@@ -101,7 +101,7 @@ void CUpdateDlg::OnDone(WPARAM first, LPARAM second) {
     Finish(m_pLink && m_pLink->DatabaseChanged() ? IDOK : IDCANCEL);
     return;
   }
-  SetDlgItemText(IDC_UPDATE_STATUS, kStatusDownloadError);
+  SetDlgItemText(IDC_UPDATE_STATUS, AfxLoadString(IDS_UPDATE_ERROR).c_str());
   SetTimer(kErrorTimer, kErrorDelayMs);
 }
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/win/messages.h"
 #include "base/env.h"
 #include "remedy/unique_name.h"
 #include "remedy/win/item_exists.h"
 #include "remedy/win/module_registration.h"
 #include "remedy/win/registry_path.h"
 #include "remedy/win/removal_engine.h"
+#include "res/messages.h"
 #include "vault/quarantine_file.h"
 
 namespace {
