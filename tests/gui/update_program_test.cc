@@ -27,6 +27,9 @@ using shell_test::AllProgramFiles;
 using shell_test::ProgramCopy;
 
 constexpr DWORD kTimeout = 30000;
+constexpr char kMessageUpdated[] = "Database is updated successfully.";
+constexpr char kMessageUpdateRunning[] =
+    "Another database update is running on this computer. Please try again when it has finished.";
 
 std::string Read(const std::string& path) {
   std::string s;
