@@ -15,6 +15,7 @@
 #include "db/codec_stream.h"
 #include "db/payload_reader.h"
 #include "db/payload_writer.h"
+#include "update/release_crypto.h"
 
 namespace {
 
@@ -337,6 +338,9 @@ TEST_F(QuellixDbTest, IgnoreDumpRefusesDamagedFiles) {
 // The maker's release tools: a key pair, a signed manifest beside the
 // database, and verify's answer for every way the pair can go wrong.
 TEST_F(QuellixDbTest, KeygenSignVerify) {
+  // The Win32 tool verifies only; the window tests check it under Wine
+  // against signatures that openssl made.
+  if (!NewPlatformReleaseSigner()) GTEST_SKIP() << "no signer on this platform";
   const std::string priv = TempPath(".key"), pub = TempPath(".pub"), other_priv = TempPath(".key"),
                     other_pub = TempPath(".pub");
   ASSERT_EQ(Run({"keygen", priv, pub}), kExitOk) << err_;

@@ -72,9 +72,15 @@ TEST(ReleaseManifestTest, Base64RoundTripsAndRefusesOtherText) {
 // Keys and signatures made natively for the run.
 class ReleaseKeysTest : public testing::Test {
  protected:
+  // The Win32 build only verifies; its checks of signatures that openssl
+  // made run in the window tests under Wine.
   static void SetUpTestSuite() {
+    if (!NewPlatformReleaseSigner()) return;
     std::string error;
     for (auto* k : {&a_, &b_}) ASSERT_TRUE(NewPlatformReleaseSigner()->GenerateKey(3072, &k->first, &k->second, &error)) << error;
+  }
+  void SetUp() override {
+    if (!NewPlatformReleaseSigner()) GTEST_SKIP() << "no signer on this platform";
   }
   static std::pair<std::string, std::string> a_, b_;  // private, public
 };

@@ -274,7 +274,17 @@ const std::string kUpdated = "inform:updated";
 
 using Events = std::vector<std::string>;
 
-TEST(WebUpdateTest, VersionDecidesWhetherToDownload) {
+// The releases here are signed with keys the run makes. The Win32 build
+// only verifies (its signatures come from the maker's tools); the window
+// tests check its update under Wine against releases that openssl signed.
+class WebUpdateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!NewPlatformReleaseSigner()) GTEST_SKIP() << "no signer on this platform";
+  }
+};
+
+TEST_F(WebUpdateTest, VersionDecidesWhetherToDownload) {
   const std::string old_db = DatabaseImage("Old");
   const std::string new_db = DatabaseImage("New");
   const std::string range = "range:" + std::to_string(new_db.size());
@@ -337,7 +347,7 @@ TEST(WebUpdateTest, VersionDecidesWhetherToDownload) {
 
 // Every release that does not verify is refused before anything on disk
 // changes, with a message of its own and no success.
-TEST(WebUpdateTest, ReleasesThatDoNotVerifyAreRefused) {
+TEST_F(WebUpdateTest, ReleasesThatDoNotVerifyAreRefused) {
   const std::string old_db = DatabaseImage("Old");
   const std::string new_db = DatabaseImage("New");
   // A database built to parse but to name other items: same size, other bytes.
@@ -403,7 +413,7 @@ TEST(WebUpdateTest, ReleasesThatDoNotVerifyAreRefused) {
 
 // No SHA-256 on the system: the update says it cannot verify, and nothing
 // is downloaded or changed.
-TEST(WebUpdateTest, WithoutSha256TheUpdateCannotVerify) {
+TEST_F(WebUpdateTest, WithoutSha256TheUpdateCannotVerify) {
   class NoSha256 : public ReleaseCrypto {
    public:
     std::unique_ptr<Sha256> NewSha256() override { return nullptr; }
@@ -426,7 +436,7 @@ TEST(WebUpdateTest, WithoutSha256TheUpdateCannotVerify) {
   EXPECT_EQ(dir.Read("dbinfo.dat"), "1200");
 }
 
-TEST(WebUpdateTest, FailuresKeepTheOldDatabaseAndVersion) {
+TEST_F(WebUpdateTest, FailuresKeepTheOldDatabaseAndVersion) {
   const std::string old_db = DatabaseImage("Old");
   const std::string new_db = DatabaseImage("New");
   std::string damaged = new_db;
@@ -474,7 +484,7 @@ TEST(WebUpdateTest, FailuresKeepTheOldDatabaseAndVersion) {
 
 // A server that sends more than it announced, or announces more than a
 // database may be, is a failed download.
-TEST(WebUpdateTest, DownloadIsCappedAtTheAnnouncedAndTheLargestSize) {
+TEST_F(WebUpdateTest, DownloadIsCappedAtTheAnnouncedAndTheLargestSize) {
   class LongSite : public UpdateSite {
    public:
     explicit LongSite(uint32_t announced, size_t sent, std::string manifest)
@@ -540,7 +550,7 @@ TEST(WebUpdateTest, DownloadIsCappedAtTheAnnouncedAndTheLargestSize) {
   }
 }
 
-TEST(WebUpdateTest, StopUndoesTheDownloadAndSaysNothing) {
+TEST_F(WebUpdateTest, StopUndoesTheDownloadAndSaysNothing) {
   const std::string old_db = DatabaseImage("Old");
   std::string big = DatabaseImage("New");
   big.append(5 * 4096, 'x');  // several pieces; trailing bytes still load
@@ -577,7 +587,7 @@ TEST(WebUpdateTest, StopUndoesTheDownloadAndSaysNothing) {
 // What stands as vizuz.dat after the rename is checked again: when it is not
 // what was verified (another writer got between), the old database comes
 // back and the version stays.
-TEST(WebUpdateTest, ReplacementThatIsNotTheVerifiedFilePutsTheOldBack) {
+TEST_F(WebUpdateTest, ReplacementThatIsNotTheVerifiedFilePutsTheOldBack) {
   class SwappingEnv : public scantest::ForwardingEnv {
    public:
     std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
@@ -603,7 +613,7 @@ TEST(WebUpdateTest, ReplacementThatIsNotTheVerifiedFilePutsTheOldBack) {
   r.ExpectUnchanged(old_db);
 }
 
-TEST(WebUpdateTest, DownloadFileThatCannotBeMadeEndsAsDoneWithNothingChanged) {
+TEST_F(WebUpdateTest, DownloadFileThatCannotBeMadeEndsAsDoneWithNothingChanged) {
   ScratchFolder dir;
   const std::string old_db = DatabaseImage("Old");
   const std::string new_db = DatabaseImage("New");
