@@ -40,8 +40,9 @@ HiveOffset FindPath(HiveFile* hive, HiveOffset node, const std::string& path) {
 }  // namespace
 
 OfflineRegistry::OfflineRegistry(HiveFile* software, HiveFile* system,
-                                 std::vector<OfflineProfile> profiles)
-    : software_(software), system_(system), profiles_(std::move(profiles)) {
+                                 std::vector<OfflineProfile> profiles, HiveFile* default_user)
+    : software_(software), system_(system), profiles_(std::move(profiles)),
+      default_user_(default_user) {
   // CurrentControlSet is the control set that Select's Current names.
   if (system_ != nullptr) {
     HiveOffset select = FindChild(system_, system_->Root(), "Select");
@@ -93,6 +94,8 @@ void OfflineRegistry::BuildRoots() {
 
   Key users;
   users.fixed = std::make_shared<std::vector<Entry>>();
+  if (default_user_ != nullptr)
+    users.fixed->push_back({".DEFAULT", Key{{{default_user_, default_user_->Root()}}, nullptr, 1}});
   for (const OfflineProfile& p : profiles_) {
     if (p.user != nullptr) users.fixed->push_back({p.sid, Key{{{p.user, p.user->Root()}}, nullptr, 1}});
     if (p.classes != nullptr)

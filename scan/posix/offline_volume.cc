@@ -139,10 +139,16 @@ std::unique_ptr<OfflineVolume> OfflineVolume::Open(const std::string& dir,
       volume->OpenHive(volume->system_ + "\\config\\SOFTWARE", true, problems);
   std::unique_ptr<HiveFile> system =
       volume->OpenHive(volume->system_ + "\\config\\SYSTEM", true, problems);
+  // The system's own profile, HKEY_USERS\.DEFAULT: when it is missing
+  // nothing is said, as neither Express nor Deep reaches HKEY_USERS.
+  std::unique_ptr<HiveFile> default_user =
+      volume->OpenHive(volume->system_ + "\\config\\DEFAULT", false, problems);
   volume->software_ = software.get();
   volume->system_hive_ = system.get();
-  if (software) volume->hives_.push_back(std::move(software));
-  if (system) volume->hives_.push_back(std::move(system));
+  volume->default_user_ = default_user.get();
+  for (auto* hive : {&software, &system, &default_user}) {
+    if (*hive) volume->hives_.push_back(std::move(*hive));
+  }
   volume->registry_ = std::make_unique<OfflineRegistry>(volume->software_, volume->system_hive_,
                                                         std::vector<OfflineProfile>());
   volume->FindProfiles(problems);
@@ -243,7 +249,8 @@ void OfflineVolume::FindProfiles(std::vector<std::string>* problems) {
       }
     }
   }
-  registry_ = std::make_unique<OfflineRegistry>(software_, system_hive_, std::move(profiles));
+  registry_ = std::make_unique<OfflineRegistry>(software_, system_hive_, std::move(profiles),
+                                                default_user_);
 }
 
 std::string OfflineVolume::ExpandVariables(const std::string& text,

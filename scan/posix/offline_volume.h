@@ -69,6 +69,7 @@ class OfflineVolume {
   std::vector<std::unique_ptr<HiveFile>> hives_;
   HiveFile* software_ = nullptr;
   HiveFile* system_hive_ = nullptr;
+  HiveFile* default_user_ = nullptr;  // the system's own profile
   std::unique_ptr<OfflineRegistry> registry_;
 };
 
