@@ -15,9 +15,6 @@
 
 namespace {
 
-// Hive offsets are 32-bit: no hive is larger.
-constexpr off_t kMaxHiveSize = off_t{1} << 31;
-
 // Copies of one hive kept side by side before the editor gives up naming one.
 constexpr int kMaxCopies = 1000;
 
@@ -78,7 +75,7 @@ std::unique_ptr<HiveEditor> HiveEditor::Open(const std::string& host_path,
   if (stat(host_path.c_str(), &st) != 0)
     return refuse(std::string("cannot be read (") + std::strerror(errno) + ")");
   if (!S_ISREG(st.st_mode)) return refuse("is not a file");
-  if (st.st_size > kMaxHiveSize) return refuse("is too large to be a registry hive");
+  if (static_cast<uint64_t>(st.st_size) > kMaxHiveSize) return refuse("is too large to be a registry hive");
   // A file with the read-only attribute has no write permission at all.
   if ((st.st_mode & 0222) == 0) return refuse("is a read-only file");
   const std::string folder = FolderOf(host_path);

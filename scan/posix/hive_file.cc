@@ -20,9 +20,6 @@ namespace {
 // 65535 four-byte offsets past any cell then read zeros of the copy.
 constexpr size_t kPadding = 512 * 1024;
 
-// Hive offsets are 32-bit: no hive is larger.
-constexpr uint64_t kMaxHiveSize = uint64_t{1} << 31;
-
 hive_h* H(void* p) { return static_cast<hive_h*>(p); }
 
 // One code point in the ANSI code page, '?' where it has none (as the
@@ -182,25 +179,25 @@ std::unique_ptr<HiveFile> HiveFile::Open(const std::string& host_path,
 std::unique_ptr<HiveFile> HiveFile::OpenImage(const std::string& image,
                                               const std::string& display_name,
                                               std::string* error) {
-  int copy = memfd_create("hive", MFD_CLOEXEC);
-  if (copy < 0 || !WriteAll(copy, image.data(), image.size())) {
-    if (copy >= 0) close(copy);
-    *error = display_name + " " + OpenFailure(errno);
-    return nullptr;
-  }
-  return OpenCopy(copy, display_name, false, error);
+  return FromImage(image, display_name, false, error);
 }
 
 std::unique_ptr<HiveFile> HiveFile::OpenForChange(const std::string& image,
                                                   const std::string& display_name,
                                                   std::string* error) {
+  return FromImage(image, display_name, true, error);
+}
+
+std::unique_ptr<HiveFile> HiveFile::FromImage(const std::string& image,
+                                              const std::string& display_name, bool writable,
+                                              std::string* error) {
   int copy = memfd_create("hive", MFD_CLOEXEC);
   if (copy < 0 || !WriteAll(copy, image.data(), image.size())) {
     if (copy >= 0) close(copy);
     *error = display_name + " " + OpenFailure(errno);
     return nullptr;
   }
-  return OpenCopy(copy, display_name, true, error);
+  return OpenCopy(copy, display_name, writable, error);
 }
 
 std::unique_ptr<HiveFile> HiveFile::OpenCopy(int fd, const std::string& display_name,

@@ -21,6 +21,9 @@ constexpr int kRegExpandSz = 2;
 constexpr int kRegDword = 4;
 constexpr int kRegMultiSz = 7;
 
+// Hive offsets are 32-bit: no hive is larger.
+constexpr uint64_t kMaxHiveSize = uint64_t{1} << 31;
+
 // Keys may not nest deeper than Windows lets them.
 constexpr int kMaxKeyDepth = 512;
 
@@ -99,6 +102,9 @@ class HiveFile {
 
  private:
   HiveFile() = default;
+  static std::unique_ptr<HiveFile> FromImage(const std::string& image,
+                                             const std::string& display_name, bool writable,
+                                             std::string* error);
   static std::unique_ptr<HiveFile> OpenCopy(int fd, const std::string& display_name,
                                             bool writable, std::string* error);
   // Takes entries from the read budget; false (hive damaged) when it is spent.
