@@ -71,8 +71,9 @@ std::unique_ptr<HiveEditor> HiveEditor::Open(const std::string& host_path,
   std::string hibernated = HibernationReason(rules.volume_root);
   if (!hibernated.empty()) return refuse(hibernated);
 
+  // A link is not followed: what it names may lie outside the volume.
   struct stat st;
-  if (stat(host_path.c_str(), &st) != 0)
+  if (lstat(host_path.c_str(), &st) != 0)
     return refuse(std::string("cannot be read (") + std::strerror(errno) + ")");
   if (!S_ISREG(st.st_mode)) return refuse("is not a file");
   if (static_cast<uint64_t>(st.st_size) > kMaxHiveSize) return refuse("is too large to be a registry hive");
@@ -198,7 +199,7 @@ bool HiveEditor::MakeCopy(std::string* error) {
 
 bool HiveEditor::Unchanged(std::string* error) const {
   struct stat st;
-  if (stat(host_path_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_ ||
+  if (lstat(host_path_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_ ||
       st.st_size != size_ || st.st_mtim.tv_sec != modified_.tv_sec ||
       st.st_mtim.tv_nsec != modified_.tv_nsec) {
     *error = display_name_ + " was changed by someone else since it was read: it is not changed";

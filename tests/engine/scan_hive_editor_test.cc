@@ -221,6 +221,12 @@ TEST_F(HiveEditorTest, HivesThatMayNotBeWrittenAreRefusedAndLeft) {
          std::ofstream(t->hive_, std::ios::binary) << image;
        },
        "is damaged (a list of sub-keys cannot be read)"},
+      {"a link",
+       [](HiveEditorTest* t) {
+         fs::rename(t->hive_, t->root_ + "/elsewhere");
+         fs::create_symlink(t->root_ + "/elsewhere", t->hive_);
+       },
+       "is not a file"},
       {"no hive", [](HiveEditorTest* t) { std::ofstream(t->hive_) << std::string(0x3000, 'x'); },
        "is not a registry hive or is damaged"},
   };
