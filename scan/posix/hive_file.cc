@@ -20,9 +20,6 @@ namespace {
 // 65535 four-byte offsets past any cell then read zeros of the copy.
 constexpr size_t kPadding = 512 * 1024;
 
-// Hive offsets are 32-bit: no hive is larger.
-constexpr uint64_t kMaxHiveSize = uint64_t{1} << 31;
-
 hive_h* H(void* p) { return static_cast<hive_h*>(p); }
 
 // One code point in the ANSI code page, '?' where it has none (as the
@@ -176,11 +173,23 @@ std::unique_ptr<HiveFile> HiveFile::Open(const std::string& host_path,
     *error = display_name + " " + OpenFailure(err);
     return nullptr;
   }
-  return OpenCopy(copy, display_name, error);
+  return OpenCopy(copy, display_name, false, error);
 }
 
 std::unique_ptr<HiveFile> HiveFile::OpenImage(const std::string& image,
                                               const std::string& display_name,
+                                              std::string* error) {
+  return FromImage(image, display_name, false, error);
+}
+
+std::unique_ptr<HiveFile> HiveFile::OpenForChange(const std::string& image,
+                                                  const std::string& display_name,
+                                                  std::string* error) {
+  return FromImage(image, display_name, true, error);
+}
+
+std::unique_ptr<HiveFile> HiveFile::FromImage(const std::string& image,
+                                              const std::string& display_name, bool writable,
                                               std::string* error) {
   int copy = memfd_create("hive", MFD_CLOEXEC);
   if (copy < 0 || !WriteAll(copy, image.data(), image.size())) {
@@ -188,16 +197,17 @@ std::unique_ptr<HiveFile> HiveFile::OpenImage(const std::string& image,
     *error = display_name + " " + OpenFailure(errno);
     return nullptr;
   }
-  return OpenCopy(copy, display_name, error);
+  return OpenCopy(copy, display_name, writable, error);
 }
 
 std::unique_ptr<HiveFile> HiveFile::OpenCopy(int fd, const std::string& display_name,
-                                             std::string* error) {
+                                             bool writable, std::string* error) {
   std::unique_ptr<HiveFile> file(new HiveFile);
   file->fd_ = fd;
   file->display_name_ = display_name;
   struct stat st;
-  if (fstat(fd, &st) != 0 || ftruncate(fd, st.st_size + static_cast<off_t>(kPadding)) != 0) {
+  if (fstat(fd, &st) != 0 ||
+      (!writable && ftruncate(fd, st.st_size + static_cast<off_t>(kPadding)) != 0)) {
     *error = display_name + " " + OpenFailure(errno);
     return nullptr;
   }
@@ -210,7 +220,7 @@ std::unique_ptr<HiveFile> HiveFile::OpenCopy(int fd, const std::string& display_
   }
   std::string path = "/proc/self/fd/" + std::to_string(fd);
   errno = 0;
-  hive_h* h = hivex_open(path.c_str(), 0);
+  hive_h* h = hivex_open(path.c_str(), writable ? HIVEX_OPEN_WRITE : 0);
   if (h == nullptr) {
     *error = display_name + " " + OpenFailure(errno);
     return nullptr;
@@ -343,6 +353,159 @@ bool HiveFile::ReadValue(HiveOffset value, int* type, std::string* data) {
     *data = Utf16ToAnsi(bytes);
   } else {
     *data = std::move(bytes);
+  }
+  return true;
+}
+
+HiveOffset HiveFile::Find(HiveOffset node, const std::string& path) {
+  std::vector<HiveChild> children;
+  size_t start = 0;
+  while (node != 0 && start < path.size()) {
+    size_t slash = path.find('\\', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > start) {
+      const std::string part = path.substr(start, slash - start);
+      Children(node, &children);
+      HiveOffset next = 0;
+      for (const HiveChild& child : children) {
+        if (EqualsNoCase(child.name, part)) {
+          next = child.node;
+          break;
+        }
+      }
+      node = next;
+    }
+    start = slash + 1;
+  }
+  return node;
+}
+
+bool HiveFile::CheckAll() {
+  // Each key names its one parent (Children enters no other), so every key
+  // is read once however the lists point.
+  std::vector<std::pair<HiveOffset, int>> pending = {{root_, 0}};
+  std::vector<HiveChild> children;
+  std::vector<HiveValue> values;
+  while (!pending.empty() && damage_.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    Values(node, &values);
+    for (const HiveValue& v : values) {
+      int type = 0;
+      std::string data;
+      ReadValue(v.value, &type, &data);
+    }
+    Children(node, &children);
+    if (!children.empty() && depth >= kMaxKeyDepth) {
+      MarkDamaged("keys are nested deeper than Windows allows");
+      break;
+    }
+    for (const HiveChild& child : children) pending.push_back({child.node, depth + 1});
+  }
+  return damage_.empty();
+}
+
+bool HiveFile::DeleteKey(HiveOffset node, std::string* error) {
+  if (node == 0 || node == root_) {
+    *error = "the root key of " + display_name_ + " cannot be deleted";
+    return false;
+  }
+  if (hivex_node_delete_child(H(hive_), node) != 0) {
+    *error = std::string("a key of ") + display_name_ + " cannot be deleted (" +
+             std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// A value as libhivex gives it: the name in UTF-8, the type and the bytes.
+struct RawValue {
+  std::string name;
+  int32_t type = 0;
+  std::string data;
+};
+
+bool ReadRawValues(hive_h* h, HiveOffset node, std::vector<RawValue>* values) {
+  values->clear();
+  hive_value_h* list = hivex_node_values(h, node);
+  if (list == nullptr) return false;
+  bool ok = true;
+  for (size_t i = 0; ok && list[i] != 0; ++i) {
+    RawValue v;
+    char* name = hivex_value_key(h, list[i]);
+    size_t len = 0;
+    char* data = name == nullptr ? nullptr
+                                 : hivex_value_value(h, list[i],
+                                                     reinterpret_cast<hive_type*>(&v.type), &len);
+    ok = data != nullptr;
+    if (ok) {
+      v.name = name;
+      v.data.assign(data, len);
+      values->push_back(std::move(v));
+    }
+    free(name);
+    free(data);
+  }
+  free(list);
+  return ok;
+}
+
+}  // namespace
+
+bool HiveFile::DeleteValue(HiveOffset node, const std::string& name, bool* found,
+                           std::string* error) {
+  hive_h* h = H(hive_);
+  *found = false;
+  std::vector<RawValue> all;
+  if (!ReadRawValues(h, node, &all)) {
+    *error = "the values of a key of " + display_name_ + " cannot be read";
+    return false;
+  }
+  std::vector<RawValue> kept;
+  for (RawValue& v : all) {
+    if (EqualsNoCase(Utf8ToAnsiLossy(v.name), name)) {
+      *found = true;
+    } else {
+      kept.push_back(std::move(v));
+    }
+  }
+  if (!*found) return true;
+  for (const RawValue& v : kept) {
+    if (v.data.size() > kMaxRewrittenValue) {
+      *error = "a key of " + display_name_ +
+               " holds another value too large to be written back safely";
+      return false;
+    }
+  }
+  // libhivex deletes no single value: the key's values are all set again
+  // without the deleted ones.
+  std::vector<hive_set_value> set;
+  for (RawValue& v : kept)
+    set.push_back({&v.name[0], static_cast<hive_type>(v.type), v.data.size(), &v.data[0]});
+  if (hivex_node_set_values(h, node, set.size(), set.data(), 0) != 0) {
+    *error = std::string("a value of ") + display_name_ + " cannot be deleted (" +
+             std::strerror(errno) + ")";
+    return false;
+  }
+  std::vector<RawValue> after;
+  bool same = ReadRawValues(h, node, &after) && after.size() == kept.size();
+  for (size_t i = 0; same && i < kept.size(); ++i) {
+    same = after[i].name == kept[i].name && after[i].type == kept[i].type &&
+           after[i].data == kept[i].data;
+  }
+  if (!same) {
+    *error = "the other values of a key of " + display_name_ + " did not read back as they were";
+    return false;
+  }
+  return true;
+}
+
+bool HiveFile::WriteTo(const std::string& host_path, std::string* error) {
+  if (hivex_commit(H(hive_), host_path.c_str(), 0) != 0) {
+    *error = display_name_ + " cannot be written (" + std::strerror(errno) + ")";
+    return false;
   }
   return true;
 }

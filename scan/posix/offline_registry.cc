@@ -19,32 +19,15 @@ std::vector<std::string> SplitKeyPath(const std::string& path) {
   return parts;
 }
 
-// A sub-key of a hive key by name, 0 when there is none.
-HiveOffset FindChild(HiveFile* hive, HiveOffset node, const std::string& name) {
-  std::vector<HiveChild> children;
-  hive->Children(node, &children);
-  for (const HiveChild& child : children) {
-    if (EqualsNoCase(child.name, name)) return child.node;
-  }
-  return 0;
-}
-
-HiveOffset FindPath(HiveFile* hive, HiveOffset node, const std::string& path) {
-  for (const std::string& part : SplitKeyPath(path)) {
-    if (node == 0) break;
-    node = FindChild(hive, node, part);
-  }
-  return node;
-}
-
 }  // namespace
 
 OfflineRegistry::OfflineRegistry(HiveFile* software, HiveFile* system,
-                                 std::vector<OfflineProfile> profiles)
-    : software_(software), system_(system), profiles_(std::move(profiles)) {
+                                 std::vector<OfflineProfile> profiles, HiveFile* default_user)
+    : software_(software), system_(system), profiles_(std::move(profiles)),
+      default_user_(default_user) {
   // CurrentControlSet is the control set that Select's Current names.
   if (system_ != nullptr) {
-    HiveOffset select = FindChild(system_, system_->Root(), "Select");
+    HiveOffset select = system_->Find(system_->Root(), "Select");
     std::vector<HiveValue> values;
     if (select != 0) system_->Values(select, &values);
     for (const HiveValue& v : values) {
@@ -58,7 +41,7 @@ OfflineRegistry::OfflineRegistry(HiveFile* software, HiveFile* system,
                          static_cast<uint32_t>(static_cast<unsigned char>(data[3])) << 24;
       char name[32];
       std::snprintf(name, sizeof(name), "ControlSet%03u", current);
-      HiveOffset set = FindChild(system_, system_->Root(), name);
+      HiveOffset set = system_->Find(system_->Root(), name);
       if (set != 0) current_control_set_ = Layer{system_, set};
       break;
     }
@@ -93,6 +76,8 @@ void OfflineRegistry::BuildRoots() {
 
   Key users;
   users.fixed = std::make_shared<std::vector<Entry>>();
+  if (default_user_ != nullptr)
+    users.fixed->push_back({".DEFAULT", Key{{{default_user_, default_user_->Root()}}, nullptr, 1}});
   for (const OfflineProfile& p : profiles_) {
     if (p.user != nullptr) users.fixed->push_back({p.sid, Key{{{p.user, p.user->Root()}}, nullptr, 1}});
     if (p.classes != nullptr)
@@ -109,12 +94,12 @@ void OfflineRegistry::BuildRoots() {
     if (p.classes != nullptr) {
       classes.layers.push_back({p.classes, p.classes->Root()});
     } else if (p.user != nullptr) {
-      HiveOffset node = FindPath(p.user, p.user->Root(), "Software\\Classes");
+      HiveOffset node = p.user->Find(p.user->Root(), "Software\\Classes");
       if (node != 0) classes.layers.push_back({p.user, node});
     }
   }
   if (machine_classes_ && software_ != nullptr) {
-    HiveOffset node = FindChild(software_, software_->Root(), "Classes");
+    HiveOffset node = software_->Find(software_->Root(), "Classes");
     if (node != 0) classes.layers.push_back({software_, node});
   }
   if (!classes.layers.empty()) add_root("HKEY_CLASSES_ROOT", classes);

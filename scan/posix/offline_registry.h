@@ -1,6 +1,6 @@
 // The registry of a Windows volume that is not running, over its hive files:
 // HKEY_LOCAL_MACHINE\SOFTWARE and \SYSTEM (with CurrentControlSet as Select
-// names it), HKEY_USERS with each profile, HKEY_CURRENT_USER as one chosen
+// names it), HKEY_USERS with .DEFAULT and each profile, HKEY_CURRENT_USER as one chosen
 // profile and HKEY_CLASSES_ROOT merged from the machine's and that profile's
 // class registrations. Read-only.
 #ifndef QX_SCAN_POSIX_OFFLINE_REGISTRY_H_
@@ -25,9 +25,11 @@ struct OfflineProfile {
 
 class OfflineRegistry : public RegistrySource {
  public:
-  // Either hive may be null (missing or unreadable): its keys are then
-  // absent. The hives must outlive the registry.
-  OfflineRegistry(HiveFile* software, HiveFile* system, std::vector<OfflineProfile> profiles);
+  // Any hive may be null (missing or unreadable): its keys are then absent.
+  // default_user is the system's own profile, HKEY_USERS\.DEFAULT. The
+  // hives must outlive the registry.
+  OfflineRegistry(HiveFile* software, HiveFile* system, std::vector<OfflineProfile> profiles,
+                  HiveFile* default_user = nullptr);
   ~OfflineRegistry() override;
 
   // Makes profile index the current user (-1: none). With machine_classes
@@ -92,6 +94,7 @@ class OfflineRegistry : public RegistrySource {
   HiveFile* software_;
   HiveFile* system_;
   std::vector<OfflineProfile> profiles_;
+  HiveFile* default_user_;
   int current_ = -1;
   bool machine_classes_ = true;
   Layer current_control_set_{nullptr, 0};

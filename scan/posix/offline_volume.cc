@@ -45,16 +45,6 @@ std::vector<std::string> ListNames(const std::string& host) {
   return names;
 }
 
-// The entry of a host folder whose name is name without regard to letter
-// case; empty when there is none. The exact name is tried first.
-std::string MatchName(const std::string& host_folder, const std::string& name) {
-  if (Exists(host_folder + "/" + name)) return name;
-  for (const std::string& entry : ListNames(host_folder)) {
-    if (EqualsNoCase(Utf8ToAnsiLossy(entry), name)) return entry;
-  }
-  return std::string();
-}
-
 std::vector<std::string> SplitWindowsPath(const std::string& path) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -74,6 +64,14 @@ std::string LastPart(const std::string& path) {
 
 }  // namespace
 
+std::string MatchHostName(const std::string& host_folder, const std::string& name) {
+  if (Exists(host_folder + "/" + name)) return name;
+  for (const std::string& entry : ListNames(host_folder)) {
+    if (EqualsNoCase(Utf8ToAnsiLossy(entry), name)) return entry;
+  }
+  return std::string();
+}
+
 OfflineVolume::~OfflineVolume() {
   registry_.reset();  // before the hives it reads
 }
@@ -91,7 +89,7 @@ std::string OfflineVolume::HostPath(const std::string& windows_path) const {
   }
   for (const std::string& part : SplitWindowsPath(windows_path.substr(2))) {
     if (part == "." || part == "..") return std::string();
-    std::string found = MatchName(host, part);
+    std::string found = MatchHostName(host, part);
     if (found.empty()) return std::string();
     host += (host.empty() || host.back() != '/' ? "/" : "") + found;
   }
@@ -119,7 +117,7 @@ std::unique_ptr<OfflineVolume> OfflineVolume::Open(const std::string& dir,
     std::string windows = "C:\\" + Utf8ToAnsiLossy(name);
     std::string host = volume->dir_ + "/" + name;
     if (!IsFolder(host)) continue;
-    std::string system32 = MatchName(host, "System32");
+    std::string system32 = MatchHostName(host, "System32");
     if (system32.empty() || (volume->HostPath(windows + "\\System32\\config\\SOFTWARE").empty() &&
                              volume->HostPath(windows + "\\System32\\config\\SYSTEM").empty()))
       continue;
@@ -139,10 +137,16 @@ std::unique_ptr<OfflineVolume> OfflineVolume::Open(const std::string& dir,
       volume->OpenHive(volume->system_ + "\\config\\SOFTWARE", true, problems);
   std::unique_ptr<HiveFile> system =
       volume->OpenHive(volume->system_ + "\\config\\SYSTEM", true, problems);
+  // The system's own profile, HKEY_USERS\.DEFAULT: when it is missing
+  // nothing is said, as neither Express nor Deep reaches HKEY_USERS.
+  std::unique_ptr<HiveFile> default_user =
+      volume->OpenHive(volume->system_ + "\\config\\DEFAULT", false, problems);
   volume->software_ = software.get();
   volume->system_hive_ = system.get();
-  if (software) volume->hives_.push_back(std::move(software));
-  if (system) volume->hives_.push_back(std::move(system));
+  volume->default_user_ = default_user.get();
+  for (auto* hive : {&software, &system, &default_user}) {
+    if (*hive) volume->hives_.push_back(std::move(*hive));
+  }
   volume->registry_ = std::make_unique<OfflineRegistry>(volume->software_, volume->system_hive_,
                                                         std::vector<OfflineProfile>());
   volume->FindProfiles(problems);
@@ -243,7 +247,8 @@ void OfflineVolume::FindProfiles(std::vector<std::string>* problems) {
       }
     }
   }
-  registry_ = std::make_unique<OfflineRegistry>(software_, system_hive_, std::move(profiles));
+  registry_ = std::make_unique<OfflineRegistry>(software_, system_hive_, std::move(profiles),
+                                                default_user_);
 }
 
 std::string OfflineVolume::ExpandVariables(const std::string& text,

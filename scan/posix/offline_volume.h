@@ -14,6 +14,11 @@
 #include "scan/posix/hive_file.h"
 #include "scan/posix/offline_registry.h"
 
+// The entry of a host folder whose name is name without regard to letter
+// case, as NTFS matches names; empty when there is none. The exact name is
+// tried first.
+std::string MatchHostName(const std::string& host_folder, const std::string& name);
+
 class OfflineVolume {
  public:
   ~OfflineVolume();
@@ -69,6 +74,7 @@ class OfflineVolume {
   std::vector<std::unique_ptr<HiveFile>> hives_;
   HiveFile* software_ = nullptr;
   HiveFile* system_hive_ = nullptr;
+  HiveFile* default_user_ = nullptr;  // the system's own profile
   std::unique_ptr<OfflineRegistry> registry_;
 };
 

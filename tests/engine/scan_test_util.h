@@ -72,6 +72,12 @@ class DbBuilder {
     payload_.sections[section].checksums.push_back({md5, static_cast<uint32_t>(record)});
   }
   bool Load(CThreatDatabase* db) const { return db->LoadPayload(WritePayload(payload_)) == 1; }
+  // The database as a file, for the tools that load one.
+  bool WriteFile(const std::string& path) const {
+    std::string image, error;
+    return EncodeDatabaseImage(WritePayload(payload_), &image, &error) &&
+           Env::Default()->WriteFileAtomically(path, image);
+  }
 
  private:
   Payload payload_;

@@ -30,8 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<HiveFile> hive =
       HiveFile::OpenImage(std::string(reinterpret_cast<const char*>(data), size), "H", &error);
   if (!hive) return 0;
-  OfflineRegistry registry(nullptr, hive.get(), {});
-  RegKey root = 0;
-  if (registry.Root("HKEY_LOCAL_MACHINE", &root)) Walk(&registry, root, 0);
+  {
+    OfflineRegistry registry(nullptr, hive.get(), {});
+    RegKey root = 0;
+    if (registry.Root("HKEY_LOCAL_MACHINE", &root)) Walk(&registry, root, 0);
+  }
+  // The whole check that comes before a hive is changed.
+  hive->CheckAll();
   return 0;
 }

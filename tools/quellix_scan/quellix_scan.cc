@@ -283,6 +283,27 @@ class SlotOverrides : public FolderSource {
   FolderSource* volume_;
 };
 
+// A later profile's platform: the Windows folder's cookies were scanned in
+// the first pass and are no profile's own, so the cookie scan does not find
+// the Windows folder again. Everything else is the volume's platform.
+class LaterPassPlatform : public ScanPlatform {
+ public:
+  explicit LaterPassPlatform(ScanPlatform* base) : base_(base) {}
+  RegistrySource* Registry() override { return base_->Registry(); }
+  DirectorySource* Directories() override { return base_->Directories(); }
+  ProcessSource* Processes() override { return base_->Processes(); }
+  bool WindowsFolder(std::string*) override { return false; }
+  bool SpecialFolder(int csidl, std::string* folder) override {
+    return base_->SpecialFolder(csidl, folder);
+  }
+  uint32_t LogicalDrives() override { return base_->LogicalDrives(); }
+  int DriveType(char letter) override { return base_->DriveType(letter); }
+  int Family() override { return base_->Family(); }
+
+ private:
+  ScanPlatform* base_;
+};
+
 void Warn(const std::string& line) { std::fprintf(stderr, "quellix-scan: %s\n", line.c_str()); }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
@@ -292,7 +313,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
 // Scans a Windows volume that is not running, once for each chosen profile
 // as the current user. The first pass scans the whole choice; a later one
 // only what belongs to its profile (HKEY_CURRENT_USER, the profile's own
-// class registrations, folders not scanned yet, cookies). Exit status: 1
+// class registrations, folders not scanned yet, the profile's cookie
+// folders). Exit status: 1
 // when something was found, else 3 when part of the volume could not be
 // scanned, else 0.
 int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list) {
@@ -382,7 +404,9 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list) {
 
     if (!args.json && !user.empty()) std::printf("user: %s\n", AnsiToUtf8(user).c_str());
     JsonValue doc;
-    found = RunScan(&db, ignore_list, &options, platform.get(), args, args.json ? &doc : nullptr) ||
+    LaterPassPlatform later(platform.get());
+    ScanPlatform* scan_platform = pass == 0 ? platform.get() : &later;
+    found = RunScan(&db, ignore_list, &options, scan_platform, args, args.json ? &doc : nullptr) ||
             found;
     options.Clear();
     if (args.json) {
