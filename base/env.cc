@@ -12,3 +12,16 @@ bool ReadToEnd(SequentialFile* file, std::string* out) {
     out->append(buf, got);
   }
 }
+
+bool ReadUpTo(SequentialFile* file, size_t n, std::string* out) {
+  out->assign(n, '\0');
+  size_t total = 0;
+  while (total < n) {
+    size_t got = 0;
+    if (!file->Read(n - total, &(*out)[total], &got)) return false;
+    if (got == 0) break;
+    total += got;
+  }
+  out->resize(total);
+  return true;
+}

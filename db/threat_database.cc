@@ -314,11 +314,12 @@ int CThreatDatabase::Load() {
   return LoadFile(Env::Default()->ProgramFolder() + "vizuz.dat");
 }
 
-int CThreatDatabase::LoadFile(const std::string& path, const std::string& library_folder) {
+int CThreatDatabase::LoadFile(const std::string& path, const std::string& library_folder, Env* env) {
   Clear();
+  if (env == nullptr) env = Env::Default();
   std::string image;
   try {
-    if (!Env::Default()->ReadFileToString(path, &image))
+    if (!env->ReadFileToString(path, &image))
       return Fail("cannot read the database file " + path);
   } catch (const std::exception& e) {
     return Fail(std::string("reading the database file failed: ") + e.what());

@@ -15,6 +15,8 @@
 #include "db/threat_record.h"
 #include "scan/path_variables.h"
 
+class Env;
+
 // The key of the built-in heuristic threat in index B.
 inline constexpr char kHeuristicKey[] = "{POSSIBLE TROJAN}";
 
@@ -34,9 +36,10 @@ class CThreatDatabase {
   // Reads vizuz.dat from the program folder. 1 on success, 0 on failure
   // (LastError says why); after a failure the database is not to be used.
   int Load();
-  // The same from another file, decoding through the codec libraries of
-  // library_folder ("" for the program folder).
-  int LoadFile(const std::string& path, const std::string& library_folder = "");
+  // The same from another file, read through env (the platform's when
+  // null), decoding through the codec libraries of library_folder ("" for
+  // the program folder).
+  int LoadFile(const std::string& path, const std::string& library_folder = "", Env* env = nullptr);
   // The same from the file's bytes (not named LoadImage: windows.h makes
   // that a macro).
   int LoadFileImage(std::string image, const std::string& library_folder = "");

@@ -12,26 +12,28 @@ std::string LogFolderPath(const char* log_folder) {
   return Env::Default()->ProgramFolder() + log_folder;
 }
 
+CLogFile::CLogFile(Env* env) : env_(env != nullptr ? env : Env::Default()) {}
+
 bool CLogFile::Open(const std::string& folder) {
   Close();
   std::string uuid = NewUuidText();
   if (uuid.empty()) return false;
   path_ = folder + uuid + ".log";
-  // "wb": the bytes go out exactly as given, CR LF included.
-  file_ = std::fopen(path_.c_str(), "wb");
+  // The bytes go out exactly as given, CR LF included.
+  file_ = env_->NewWritableFile(path_);
   return file_ != nullptr;
 }
 
 bool CLogFile::Write(const char* data, size_t length) {
   if (file_ == nullptr) return false;
-  if (length > 0 && std::fwrite(data, 1, length, file_) != length) return false;
-  return std::fflush(file_) == 0;
+  // Append hands the bytes to the system at once: no buffer of ours to flush.
+  return file_->Append(std::string_view(data, length));
 }
 
 void CLogFile::Close() {
   if (file_ == nullptr) return;
-  std::fclose(file_);
-  file_ = nullptr;
+  file_->Close();
+  file_.reset();
 }
 
 std::string ScanLogEntry(const std::string& threat_name, int kind, const std::string& path) {
@@ -49,4 +51,8 @@ std::string ScanLogEntry(const FoundItem& finding) {
 
 std::string RemovalLogLine(const FoundItem& finding) {
   return RemovalLogLine(finding.path, finding.kind);
+}
+
+std::string LeftInPlaceLogLine(const FoundItem& finding, const std::string& why) {
+  return finding.path + "=" + ItemKindName(finding.kind) + " left in place: " + why + "\r\n";
 }

@@ -4,9 +4,10 @@
 #define QX_REMEDY_LOG_FILE_H_
 
 #include <cstddef>
-#include <cstdio>
+#include <memory>
 #include <string>
 
+#include "base/env.h"
 #include "scan/found_item.h"
 
 // The log folders below the program folder. They come with the installation:
@@ -19,7 +20,8 @@ std::string LogFolderPath(const char* log_folder);
 
 class CLogFile {
  public:
-  CLogFile() = default;
+  // Files are written through env (the platform's by default).
+  explicit CLogFile(Env* env = nullptr);
   CLogFile(const CLogFile&) = delete;
   CLogFile& operator=(const CLogFile&) = delete;
   ~CLogFile() { Close(); }
@@ -39,7 +41,8 @@ class CLogFile {
   void Close();
 
  private:
-  std::FILE* file_ = nullptr;
+  Env* env_;
+  std::unique_ptr<WritableFile> file_;
   std::string path_;
 };
 
@@ -53,5 +56,9 @@ std::string RemovalLogLine(const std::string& path, int kind);
 // The same for a finding; a finding without a threat logs an empty name.
 std::string ScanLogEntry(const FoundItem& finding);
 std::string RemovalLogLine(const FoundItem& finding);
+
+// The removal-log line of a finding left in place: path "=" type
+// " left in place: " why CR LF.
+std::string LeftInPlaceLogLine(const FoundItem& finding, const std::string& why);
 
 #endif  // QX_REMEDY_LOG_FILE_H_

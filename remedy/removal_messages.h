@@ -21,6 +21,14 @@ constexpr char kReadOnlyQuestionTail[] = " is read olny. Do you want to delete i
 constexpr char kReadOnlyCaption[] = "Warning";
 constexpr char kErrorCaption[] = "Error";
 
+// Before the list of findings left in place, one a line with the reason.
+constexpr char kLeftInPlaceIntro[] =
+    "These items were left in place, because Windows or this program needs them:";
+
+// Asked before a restore puts an item where a file now is, after its name.
+constexpr char kReplaceQuestionTail[] =
+    " already exists. Do you want to replace it with the item from the quarantine?";
+
 // Caption of the program's plain message boxes: the frame's title.
 constexpr char kAppCaption[] = "Quellix Free";
 

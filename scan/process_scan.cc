@@ -28,6 +28,6 @@ void ScanDriver::ScanProcesses() {
     Announce(process.exeFile);
     if (exe.empty()) continue;  // no full path (psapi.dll missing): not looked up
     if (const ThreatRecord* threat = FindPath(db_->IndexB(), exe, Md5Text(env_, exe)))
-      Report(kKindProcess, process.exeFile, threat);
+      Report(kKindProcess, process.exeFile, threat, std::string(), exe);
   }
 }

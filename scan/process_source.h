@@ -4,6 +4,7 @@
 #ifndef QX_SCAN_PROCESS_SOURCE_H_
 #define QX_SCAN_PROCESS_SOURCE_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct ProcessEntry {
   std::string exeFile;  // the snapshot's name: a full path on 9x, a bare name on NT
   std::string fullPath; // the executable's full path; empty where unavailable
   bool opened = false;  // the process could be opened (full access)
+  uint32_t id = 0;      // the process identifier
 };
 
 class ProcessSource {

@@ -48,7 +48,7 @@ void ScanDriver::WalkRegistry(RegKey key, const std::string& display_name) {
     if (Ignored(full)) {
       Count(kTotalIgnored);
     } else if (const ThreatRecord* threat = FindPath(db_->IndexE(), full, "")) {
-      Report(kKindRegistryValue, full, threat);
+      Report(kKindRegistryValue, full, threat, value);
     }
   }
 }

@@ -140,14 +140,15 @@ const ThreatRecord* ScanDriver::FindPath(const CItemIndex& index, const std::str
   return threat;
 }
 
-void ScanDriver::Report(int kind, const std::string& path, const ThreatRecord* threat) {
+void ScanDriver::Report(int kind, const std::string& path, const ThreatRecord* threat,
+                        const std::string& value_name, const std::string& image_path) {
   if (kind == kKindProcess || kind == kKindCookie) {
     if (kind == kKindProcess) confirmed_.insert(threat);
-    AddFinding(kind, path, threat);
+    AddFinding(kind, path, threat, value_name, image_path);
     return;
   }
   if (threat->confirm == 0 || confirmed_.count(threat) != 0) {
-    AddFinding(kind, path, threat);
+    AddFinding(kind, path, threat, value_name);
     return;
   }
   if ((kind == kKindFile || kind == kKindObjectDll) && HasExecutableExtension(path)) {
@@ -155,15 +156,16 @@ void ScanDriver::Report(int kind, const std::string& path, const ThreatRecord* t
     AddFinding(kind, path, threat);
     auto range = report_set_.equal_range(threat);
     for (auto it = range.first; it != range.second; ++it)
-      AddFinding(it->second.kind, it->second.path, it->second.threat);
+      AddFinding(it->second.kind, it->second.path, it->second.threat, it->second.value_name);
     report_set_.erase(range.first, range.second);
     return;
   }
-  report_set_.emplace(threat, FoundItem{kind, path, threat});
+  report_set_.emplace(threat, FoundItem{kind, path, threat, value_name});
 }
 
-void ScanDriver::AddFinding(int kind, const std::string& path, const ThreatRecord* threat) {
-  found_->push_back(FoundItem{kind, path, threat});
+void ScanDriver::AddFinding(int kind, const std::string& path, const ThreatRecord* threat,
+                            const std::string& value_name, const std::string& image_path) {
+  found_->push_back(FoundItem{kind, path, threat, value_name, image_path});
   Count(kTotalFound);
   switch (kind) {
     case kKindProcess: Count(kProcessesInfected); break;

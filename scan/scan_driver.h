@@ -120,7 +120,10 @@ class ScanDriver {
   // True once the stop request is set; then state becomes kScanStopped.
   bool IsStopped();
   // Lists the finding, or withholds it until its threat is confirmed.
-  void Report(int kind, const std::string& path, const ThreatRecord* threat);
+  // value_name: a registry value's own name (see FoundItem).
+  // image_path: a process's executable (see FoundItem).
+  void Report(int kind, const std::string& path, const ThreatRecord* threat,
+              const std::string& value_name = std::string(), const std::string& image_path = std::string());
 
  private:
   enum Counter {
@@ -136,7 +139,8 @@ class ScanDriver {
   // off counts as no match.
   const ThreatRecord* FindPath(const CItemIndex& index, const std::string& candidate,
                                const std::string& md5) const;
-  void AddFinding(int kind, const std::string& path, const ThreatRecord* threat);
+  void AddFinding(int kind, const std::string& path, const ThreatRecord* threat,
+                  const std::string& value_name = std::string(), const std::string& image_path = std::string());
   void CheckFolder(const std::string& path);
   // Whether the pool is to read a file of a listed folder for its MD5 text.
   bool WantsText(const std::string& path, const DirEntry& entry) const;

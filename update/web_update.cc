@@ -44,7 +44,7 @@ bool WebUpdate::LoadsAsDatabase(const std::string& path) {
   // file decodes and parses, not where its items point on this machine.
   FolderMap no_folders;
   CThreatDatabase scratch(&no_folders);
-  return scratch.LoadFile(path) == 1;
+  return scratch.LoadFile(path, "", env_) == 1;
 }
 
 bool WebUpdate::FetchManifest(std::unique_ptr<std::string>* text) {

@@ -8,6 +8,8 @@ namespace {
 constexpr char kVersion[4] = {0x00, 0x00, static_cast<char>(0x80), 0x3F};
 // The signature with its terminator.
 constexpr char kSignature[] = "QRTN_FILE";
+// Marks the length of a registry value's own name after its data.
+constexpr char kValueNameTag[4] = {'Q', 'X', 'V', 'N'};
 
 void AppendU32(std::string* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(v >> (8 * i)));
@@ -39,22 +41,31 @@ std::string QuarantineFileImage(const QuarantineItem& item, std::string_view pay
   return image;
 }
 
-std::string RegistryValuePayload(uint32_t type, std::string_view data) {
+std::string RegistryValuePayload(uint32_t type, std::string_view data, std::string_view value_name) {
   std::string payload;
-  payload.reserve(8 + data.size());
+  payload.reserve(8 + data.size() + 8);
   AppendU32(&payload, type);
   AppendU32(&payload, static_cast<uint32_t>(data.size()));
   payload.append(data.data(), data.size());
+  if (value_name.find('\\') != std::string_view::npos) {
+    payload.append(kValueNameTag, 4);
+    AppendU32(&payload, static_cast<uint32_t>(value_name.size()));
+  }
   return payload;
 }
 
-ValuePayloadStatus ReadRegistryValuePayload(std::string_view payload, uint32_t* type, std::string* data) {
+ValuePayloadStatus ReadRegistryValuePayload(std::string_view payload, uint32_t* type, std::string* data,
+                                            size_t* name_size) {
   if (payload.empty()) return ValuePayloadStatus::kMissing;
   if (payload.size() < 8) return ValuePayloadStatus::kDamaged;
   uint32_t size = U32At(payload, 4);
   if (size > payload.size() - 8) return ValuePayloadStatus::kDamaged;
   *type = U32At(payload, 0);
   data->assign(payload.data() + 8, size);
+  if (name_size != nullptr) {
+    std::string_view rest = payload.substr(8 + size);
+    *name_size = rest.size() >= 8 && rest.substr(0, 4) == std::string_view(kValueNameTag, 4) ? U32At(rest, 4) : 0;
+  }
   return ValuePayloadStatus::kOk;
 }
 

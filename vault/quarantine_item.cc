@@ -77,12 +77,14 @@ int QuarantineKindIcon(int kind) {
   }
 }
 
-void SortByQuarantineKind(std::vector<QuarantineItem>* items) {
-  std::vector<QuarantineItem>& v = *items;
-  for (size_t i = 0; i < v.size(); ++i) {
-    size_t smallest = i;
-    for (size_t j = i + 1; j < v.size(); ++j)
-      if (v[j].kind < v[smallest].kind) smallest = j;
-    if (smallest != i) std::swap(v[i], v[smallest]);
-  }
+bool MakeQuarantineRequest(int kind, std::string_view path, std::string_view value_name,
+                           QuarantineRequest* request) {
+  QuarantineRequest made;
+  if (!MakeQuarantineItem(kind, path, &made.record)) return false;
+  // A name that is not the end of the path is no help in reading it.
+  if (!value_name.empty() && path.size() > value_name.size() &&
+      path.substr(path.size() - value_name.size()) == value_name && path[path.size() - value_name.size() - 1] == '\\')
+    made.value_name_size = static_cast<uint32_t>(value_name.size());
+  *request = made;
+  return true;
 }

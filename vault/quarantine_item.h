@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The quarantine's own kinds, distinct from the kinds of findings.
 enum QuarantineKind : int32_t {
   kQuarantineModule = 1,         // a registered module: unregistered, then kept as a file
   kQuarantineRegistryValue = 2,  // its type and data are kept
-  kQuarantineRegistryKey = 3,    // only its path is kept; it comes back empty
+  kQuarantineRegistryKey = 3,    // its whole subtree is kept (only its path in older files)
   kQuarantineFile = 4,           // files and cookies, byte for byte
 };
 
@@ -53,9 +54,34 @@ int QuarantineKindOfFinding(int finding_kind);
 const char* QuarantineKindName(int kind);
 int QuarantineKindIcon(int kind);
 
+// An item handed to a quarantine job: its record and, for a registry value,
+// the length of the value's own name at the end of the path (0: unknown,
+// the path is parsed), since the name may hold "\" itself.
+struct QuarantineRequest {
+  QuarantineItem record;
+  uint32_t value_name_size = 0;
+};
+
+// The request for a finding's path (and a registry value's own name, "" when
+// unknown); false when the path does not fit the record.
+bool MakeQuarantineRequest(int kind, std::string_view path, std::string_view value_name,
+                           QuarantineRequest* request);
+
+inline int32_t QuarantineKindOf(const QuarantineItem& item) { return item.kind; }
+inline int32_t QuarantineKindOf(const QuarantineRequest& request) { return request.record.kind; }
+
 // Orders the items by kind, ascending, with a selection sort: for each
 // position the first item with the smallest kind among the rest is swapped
 // into it. Items of equal kind end in the order these swaps leave them.
-void SortByQuarantineKind(std::vector<QuarantineItem>* items);
+template <typename Item>
+void SortByQuarantineKind(std::vector<Item>* items) {
+  std::vector<Item>& v = *items;
+  for (size_t i = 0; i < v.size(); ++i) {
+    size_t smallest = i;
+    for (size_t j = i + 1; j < v.size(); ++j)
+      if (QuarantineKindOf(v[j]) < QuarantineKindOf(v[smallest])) smallest = j;
+    if (smallest != i) std::swap(v[i], v[smallest]);
+  }
+}
 
 #endif  // QX_VAULT_QUARANTINE_ITEM_H_

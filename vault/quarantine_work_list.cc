@@ -1,6 +1,6 @@
 #include "vault/quarantine_work_list.h"
 
-std::vector<QuarantineItem>& TheQuarantineWorkList() {
-  static std::vector<QuarantineItem> list;
+std::vector<QuarantineRequest>& TheQuarantineWorkList() {
+  static std::vector<QuarantineRequest> list;
   return list;
 }

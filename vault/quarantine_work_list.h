@@ -8,6 +8,6 @@
 
 #include "vault/quarantine_item.h"
 
-std::vector<QuarantineItem>& TheQuarantineWorkList();
+std::vector<QuarantineRequest>& TheQuarantineWorkList();
 
 #endif  // QX_VAULT_QUARANTINE_WORK_LIST_H_

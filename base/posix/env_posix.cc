@@ -1,5 +1,6 @@
 // The native Env: POSIX files, with Windows paths translated through the
 // process drive map.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/env.h"
 #include "base/posix/drive_map.h"
@@ -15,6 +17,29 @@
 namespace {
 
 std::string Host(const std::string& path) { return ProcessDriveMap().ToHost(path); }
+
+// errno as the Windows code the portable code expects.
+uint32_t ErrorCode(int error) {
+  switch (error) {
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR: return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return kErrorAccessDenied;
+    case EBUSY:
+    case ETXTBSY: return kErrorSharingViolation;
+    case ENOSPC: return kErrorDiskFull;
+    case ENOTEMPTY:
+    case EEXIST: return kErrorFolderNotEmpty;
+    default: return kErrorAccessDenied;
+  }
+}
+
+bool Failed(uint32_t* error) {
+  if (error != nullptr) *error = ErrorCode(errno);
+  return false;
+}
 
 class PosixSequentialFile : public SequentialFile {
  public:
@@ -156,7 +181,78 @@ class PosixEnv : public Env {
     return rename(Host(from).c_str(), Host(to).c_str()) == 0;
   }
 
-  bool RemoveFile(const std::string& path) override { return unlink(Host(path).c_str()) == 0; }
+  bool RenameNoReplace(const std::string& from, const std::string& to) override {
+    // A hard link fails when the name is taken; the old name then goes.
+    std::string host_from = Host(from);
+    if (link(host_from.c_str(), Host(to).c_str()) != 0) return false;
+    unlink(host_from.c_str());
+    return true;
+  }
+
+  std::unique_ptr<SequentialFile> OpenShared(const std::string& path) override {
+    // POSIX has no sharing modes: a file held by others is read as it is.
+    return OpenSequential(path);
+  }
+
+  bool RemoveFile(const std::string& path, uint32_t* error) override {
+    std::string host = Host(path);
+    struct stat st;
+    // unlink removes a link to a folder but refuses a folder itself, as
+    // DeleteFileA does.
+    if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      errno = EACCES;
+      return Failed(error);
+    }
+    return unlink(host.c_str()) == 0 || Failed(error);
+  }
+
+  bool GetFileSize(const std::string& path, uint64_t* size) override {
+    struct stat st;
+    if (stat(Host(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *size = static_cast<uint64_t>(st.st_size);
+    return true;
+  }
+
+  bool Stat(const std::string& path, FileStat* out, uint32_t* error) override {
+    std::string host = Host(path);
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return Failed(error);
+    *out = FileStat();
+    out->link = S_ISLNK(st.st_mode);
+    struct stat target;
+    // A link to a folder is a folder that is a link, as Windows lists it.
+    out->folder = S_ISDIR(st.st_mode) ||
+                  (out->link && stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
+    out->read_only = !out->link && (st.st_mode & S_IWUSR) == 0;
+    return true;
+  }
+
+  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
+    names->clear();
+    DIR* dir = opendir(Host(folder).c_str());
+    if (dir == nullptr) return false;
+    while (struct dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names->push_back(name);
+    }
+    closedir(dir);
+    return true;
+  }
+
+  bool RemoveFolder(const std::string& path, uint32_t* error) override {
+    std::string host = Host(path);
+    while (!host.empty() && host.size() > 1 && host.back() == '/') host.pop_back();
+    struct stat st;
+    if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return unlink(host.c_str()) == 0 || Failed(error);
+    return rmdir(host.c_str()) == 0 || Failed(error);
+  }
+
+  bool MakeWritable(const std::string& path, uint32_t* error) override {
+    std::string host = Host(path);
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return Failed(error);
+    return chmod(host.c_str(), st.st_mode | S_IWUSR) == 0 || Failed(error);
+  }
 
   bool FileExists(const std::string& path) override {
     struct stat st;

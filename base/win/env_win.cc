@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "base/env.h"
 #include "base/win/file_replace.h"
@@ -25,6 +26,11 @@ class WinSequentialFile : public SequentialFile {
  private:
   HANDLE h_;
 };
+
+bool Failed(uint32_t* error) {
+  if (error != nullptr) *error = GetLastError();
+  return false;
+}
 
 HANDLE OpenForReading(const std::string& path, DWORD share) {
   return CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
@@ -115,7 +121,7 @@ class WinEnv : public Env {
     if (h == INVALID_HANDLE_VALUE) return false;
     WinSequentialFile file(h);
     DWORD high = 0;
-    DWORD size = GetFileSize(h, &high);
+    DWORD size = ::GetFileSize(h, &high);
     if (size != INVALID_FILE_SIZE && high == 0 && size < 0x40000000u) out->reserve(size);
     return ReadToEnd(&file, out);
   }
@@ -161,7 +167,61 @@ class WinEnv : public Env {
 
   bool RenameReplacing(const std::string& from, const std::string& to) override { return ReplaceWith(from, to); }
 
-  bool RemoveFile(const std::string& path) override { return DeleteFileA(path.c_str()) != 0; }
+  bool RenameNoReplace(const std::string& from, const std::string& to) override {
+    return MoveFileA(from.c_str(), to.c_str()) != 0;  // fails when to exists
+  }
+
+  std::unique_ptr<SequentialFile> OpenShared(const std::string& path) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<WinSequentialFile>(h);
+  }
+
+  bool RemoveFile(const std::string& path, uint32_t* error) override {
+    return DeleteFileA(path.c_str()) != 0 || Failed(error);
+  }
+
+  bool GetFileSize(const std::string& path, uint64_t* size) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return false;
+    *size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+  }
+
+  bool Stat(const std::string& path, FileStat* stat, uint32_t* error) override {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Failed(error);
+    stat->folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    stat->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    stat->link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return true;
+  }
+
+  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
+    names->clear();
+    std::string pattern = folder;
+    if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((pattern + "*.*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    do {
+      if (lstrcmpA(data.cFileName, ".") != 0 && lstrcmpA(data.cFileName, "..") != 0)
+        names->push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return true;
+  }
+
+  bool RemoveFolder(const std::string& path, uint32_t* error) override {
+    return RemoveDirectoryA(path.c_str()) != 0 || Failed(error);
+  }
+
+  bool MakeWritable(const std::string& path, uint32_t* error) override {
+    return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0 || Failed(error);
+  }
 
   bool FileExists(const std::string& path) override {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -144,7 +144,7 @@ void CListOfSpywareFoundDlg::OnDelete() {
 }
 
 void CListOfSpywareFoundDlg::OnQuarantine() {
-  std::vector<QuarantineItem>& work = TheQuarantineWorkList();
+  std::vector<QuarantineRequest>& work = TheQuarantineWorkList();
   work.clear();
   std::string refused;
   for (int row = 0; row < m_list.GetItemCount(); ++row) {
@@ -154,8 +154,8 @@ void CListOfSpywareFoundDlg::OnQuarantine() {
     // Processes and folders are not quarantined.
     int kind = QuarantineKindOfFinding(finding->kind);
     if (kind == 0) continue;
-    QuarantineItem item;
-    if (MakeQuarantineItem(kind, finding->path, &item)) work.push_back(item);
+    QuarantineRequest request;
+    if (MakeQuarantineRequest(kind, finding->path, finding->value_name, &request)) work.push_back(request);
     else refused += "\n" + ShortenedForMessage(finding->path);
   }
   // A path too long for the quarantine file is refused before anything of
@@ -167,7 +167,7 @@ void CListOfSpywareFoundDlg::OnQuarantine() {
     return;
   }
   CQuarantineThread* job = new CQuarantineThread();
-  for (const QuarantineItem& item : work) job->AddItem(item);
+  for (const QuarantineRequest& request : work) job->AddItem(request);
   work.clear();
   CQuarantineProcessingDlg progress(this);
   progress.SetJob(job);

@@ -1,5 +1,8 @@
 #include "report/win/report_worker.h"
 
+#include <memory>
+
+#include "base/env.h"
 #include "base/win/program_settings.h"
 #include "fw/win/module.h"
 #include "remedy/unique_name.h"
@@ -15,11 +18,10 @@ constexpr char kMailProfile[] = "Quellix Profile";
 // Creates or truncates the file and writes the text; false when it cannot
 // be opened (the path is mailed all the same).
 bool WriteReportFile(const std::string& path, const std::string& text) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  if (!text.empty()) WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
+  std::unique_ptr<WritableFile> file = Env::Default()->NewWritableFile(path);
+  if (!file) return false;
+  file->Append(text);
+  file->Close();
   return true;
 }
 

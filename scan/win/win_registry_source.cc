@@ -1,6 +1,7 @@
 #include "scan/win/win_registry_source.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <vector>
 
@@ -90,3 +91,57 @@ bool WinRegistrySource::QueryString(RegKey key, const std::string& value, std::s
 void WinRegistrySource::Close(RegKey key) {
   if (key != 0 && !IsPredefined(key)) RegCloseKey(H(key));
 }
+
+uint32_t WinRegistrySource::OpenWritable(RegKey parent, const std::string& sub_key, RegKey* key) {
+  HKEY opened = nullptr;
+  LONG result = RegOpenKeyExA(H(parent), sub_key.c_str(), 0, KEY_ALL_ACCESS, &opened);
+  if (result == ERROR_SUCCESS) *key = reinterpret_cast<RegKey>(opened);
+  return static_cast<uint32_t>(result);
+}
+
+uint32_t WinRegistrySource::Create(RegKey parent, const std::string& sub_key, RegKey* key) {
+  HKEY created = nullptr;
+  LONG result =
+      RegCreateKeyExA(H(parent), sub_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr);
+  if (result == ERROR_SUCCESS) *key = reinterpret_cast<RegKey>(created);
+  return static_cast<uint32_t>(result);
+}
+
+uint32_t WinRegistrySource::QueryCounts(RegKey key, uint32_t* sub_keys, uint32_t* values) {
+  DWORD keys = 0, vals = 0;
+  LONG result = RegQueryInfoKeyA(H(key), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &vals, nullptr, nullptr,
+                                 nullptr, nullptr);
+  *sub_keys = keys;
+  *values = vals;
+  return static_cast<uint32_t>(result);
+}
+
+uint32_t WinRegistrySource::QueryValue(RegKey key, const std::string& name, uint32_t* type, std::string* data) {
+  DWORD size = 0;
+  DWORD kind = 0;
+  LONG result = RegQueryValueExA(H(key), name.c_str(), nullptr, &kind, nullptr, &size);
+  if (result == ERROR_SUCCESS) {
+    data->assign(size, '\0');
+    result = RegQueryValueExA(H(key), name.c_str(), nullptr, &kind,
+                              size ? reinterpret_cast<BYTE*>(&(*data)[0]) : nullptr, &size);
+    data->resize(size);
+  }
+  *type = kind;
+  return static_cast<uint32_t>(result);
+}
+
+uint32_t WinRegistrySource::SetValue(RegKey key, const std::string& name, uint32_t type, std::string_view data) {
+  return static_cast<uint32_t>(RegSetValueExA(H(key), name.c_str(), 0, type,
+                                              reinterpret_cast<const BYTE*>(data.data()),
+                                              static_cast<DWORD>(data.size())));
+}
+
+uint32_t WinRegistrySource::DeleteValue(RegKey key, const std::string& name) {
+  return static_cast<uint32_t>(RegDeleteValueA(H(key), name.c_str()));
+}
+
+uint32_t WinRegistrySource::DeleteTree(RegKey parent, const std::string& sub_key) {
+  return static_cast<uint32_t>(SHDeleteKeyA(H(parent), sub_key.c_str()));
+}
+
+void WinRegistrySource::Flush(RegKey key) { RegFlushKey(H(key)); }

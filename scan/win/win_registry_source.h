@@ -1,11 +1,12 @@
-// The Windows registry behind the RegistrySource interface (ANSI calls,
-// KEY_READ, names read into 255-character buffers).
+// The Windows registry behind the RegistryStore interface (ANSI calls; the
+// scanners' reads with KEY_READ and names read into 255-character buffers,
+// the writes with KEY_ALL_ACCESS).
 #ifndef QX_SCAN_WIN_WIN_REGISTRY_SOURCE_H_
 #define QX_SCAN_WIN_WIN_REGISTRY_SOURCE_H_
 
-#include "scan/registry_source.h"
+#include "scan/registry_store.h"
 
-class WinRegistrySource : public RegistrySource {
+class WinRegistrySource : public RegistryStore {
  public:
   bool Root(const std::string& hive, RegKey* key) override;
   bool Open(RegKey parent, const std::string& sub_key, RegKey* key) override;
@@ -13,6 +14,15 @@ class WinRegistrySource : public RegistrySource {
   bool EnumValue(RegKey key, uint32_t index, std::string* name) override;
   bool QueryString(RegKey key, const std::string& value, std::string* data) override;
   void Close(RegKey key) override;
+
+  uint32_t OpenWritable(RegKey parent, const std::string& sub_key, RegKey* key) override;
+  uint32_t Create(RegKey parent, const std::string& sub_key, RegKey* key) override;
+  uint32_t QueryCounts(RegKey key, uint32_t* sub_keys, uint32_t* values) override;
+  uint32_t QueryValue(RegKey key, const std::string& name, uint32_t* type, std::string* data) override;
+  uint32_t SetValue(RegKey key, const std::string& name, uint32_t type, std::string_view data) override;
+  uint32_t DeleteValue(RegKey key, const std::string& name) override;
+  uint32_t DeleteTree(RegKey parent, const std::string& sub_key) override;
+  void Flush(RegKey key) override;
 };
 
 #endif  // QX_SCAN_WIN_WIN_REGISTRY_SOURCE_H_

@@ -7,6 +7,7 @@
 #include "scan/directory_source.h"
 #include "scan/process_source.h"
 #include "scan/scan_platform.h"
+#include "scan/win/win_process_source.h"
 #include "scan/win/win_registry_source.h"
 
 namespace {
@@ -74,6 +75,7 @@ class WinProcessSource : public ProcessSource {
     for (BOOL more = Process32First(snapshot, &entry); more;
          more = Process32Next(snapshot, &entry)) {
       ProcessEntry process;
+      process.id = entry.th32ProcessID;
       process.exeFile = entry.szExeFile;
       HANDLE handle = OpenProcess(0x1F0FFF /* PROCESS_ALL_ACCESS */, FALSE, entry.th32ProcessID);
       if (handle != nullptr) {
@@ -146,6 +148,8 @@ class WinScanPlatform : public ScanPlatform {
 };
 
 }  // namespace
+
+std::unique_ptr<ProcessSource> NewWinProcessSource() { return std::make_unique<WinProcessSource>(); }
 
 std::unique_ptr<ScanPlatform> NewPlatformScanPlatform(const PathVariableTable&) {
   return std::make_unique<WinScanPlatform>();

@@ -501,6 +501,9 @@ TEST_F(ScanDriverTest, ProcessesConfirmTheirThreatAndIgnoreTheIgnoreList) {
       "0 ByMd5 other.exe",
       "3 Proc HKEY_CURRENT_USER\\SOFTWARE\\PROCCO",  // confirmed by the process
   }));
+  // Each keeps the image that was found, for the removal to end only it.
+  EXPECT_EQ(found_[0].image_path, dir_.Path("bin\\proc.exe"));
+  EXPECT_EQ(found_[1].image_path, dir_.Path("bin\\other.exe"));
   EXPECT_EQ(status_.processesProcessed, 4);
   EXPECT_EQ(status_.processesInfected, 2);
   EXPECT_EQ(status_.totalIgnored, 0);

@@ -2,6 +2,7 @@
 // because the native platform has none (tests/win walks Wine's registry).
 #include <gtest/gtest.h>
 
+#include "scan/registry_name.h"
 #include "scan/scan_driver.h"
 #include "scan/scan_options.h"
 #include "tests/engine/scan_test_util.h"
@@ -75,6 +76,60 @@ TEST_F(RegistryWalkTest, RunKeyAndItsValues) {
   EXPECT_EQ(status_.keysInfected, 2);
   EXPECT_EQ(status_.currentItem,
             "HKEY_LOCAL_MACHINE\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN\\Updater");
+}
+
+// A value's own name travels with the finding, so the removal never has to
+// guess it from the display path: here a name that holds "\\" and the
+// value "b" of a sub-key "a", which the same display path would name.
+TEST_F(RegistryWalkTest, ValueFindingsKeepTheirOwnName) {
+  int threat = builder_.Threat("Slash");
+  builder_.Item(kSectionE, "Run\\a\\b", threat);
+  platform_.registry.SetValue(kRun, "a\\b", "x");
+  platform_.registry.SetValue(std::string(kRun) + "\\a", "b", "x");
+
+  Walk(kRun);
+
+  ASSERT_EQ(found_.size(), 2u);
+  const std::string run = "HKEY_LOCAL_MACHINE\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN";
+  // The sub-tree comes before the key's own values; key names are upper
+  // case, value names as enumerated.
+  EXPECT_EQ(found_[0].path, run + "\\A\\b");
+  EXPECT_EQ(found_[1].path, run + "\\a\\b");
+  RegistryValueName sub = ValueOfFinding(found_[0]);
+  RegistryValueName own = ValueOfFinding(found_[1]);
+  EXPECT_EQ(sub.key, "HKEY_LOCAL_MACHINE\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN\\A");
+  EXPECT_EQ(sub.name, "b");
+  EXPECT_EQ(own.key, "HKEY_LOCAL_MACHINE\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN");
+  EXPECT_EQ(own.name, "a\\b");
+}
+
+// The one parse of a display path, for where no name was kept.
+TEST(RegistryNameTest, DisplayPathsAndKeptNames) {
+  struct Case {
+    const char* path;
+    const char* kept;
+    const char* key;
+    const char* name;
+  } cases[] = {
+      {"HKEY_CURRENT_USER\\Run\\a\\b", "", "HKEY_CURRENT_USER\\Run\\a", "b"},
+      {"HKEY_CURRENT_USER\\Run\\a\\b", "a\\b", "HKEY_CURRENT_USER\\Run", "a\\b"},
+      {"HKEY_CURRENT_USER\\Run\\a\\b", "b", "HKEY_CURRENT_USER\\Run\\a", "b"},
+      // a kept name that is not the end of the path is no help
+      {"HKEY_CURRENT_USER\\Run\\a\\b", "x\\b", "HKEY_CURRENT_USER\\Run\\a", "b"},
+      {"HKEY_CURRENT_USER\\Run\\a\\b", "Run\\a\\b", "HKEY_CURRENT_USER", "Run\\a\\b"},
+      {"HKEY_CURRENT_USER\\v", "", "HKEY_CURRENT_USER", "v"},
+      {"novalue", "", "", "novalue"},
+      {"HKEY_CURRENT_USER\\Run\\", "", "HKEY_CURRENT_USER\\Run", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " / " + c.kept);
+    RegistryValueName value = ValueOfFinding(FoundItem(2, c.path, nullptr, c.kept));
+    EXPECT_EQ(value.key, c.key);
+    EXPECT_EQ(value.name, c.name);
+    if (*c.key != '\0') {
+      EXPECT_EQ(ValueDisplayPath(value), c.path);
+    }
+  }
 }
 
 TEST_F(RegistryWalkTest, ClassesAreNeverEnteredAndLongNamesEndTheEnumeration) {

@@ -279,8 +279,29 @@ class ForwardingEnv : public Env {
   bool WriteFileAtomically(const std::string& path, std::string_view data) override {
     return real_->WriteFileAtomically(path, data);
   }
-  bool RemoveFile(const std::string& path) override { return real_->RemoveFile(path); }
+  std::unique_ptr<SequentialFile> OpenShared(const std::string& path) override {
+    return real_->OpenShared(path);
+  }
+  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
+    return real_->NewWritableFile(path);
+  }
+  bool RenameReplacing(const std::string& from, const std::string& to) override {
+    return real_->RenameReplacing(from, to);
+  }
+  bool RenameNoReplace(const std::string& from, const std::string& to) override {
+    return real_->RenameNoReplace(from, to);
+  }
+  bool RemoveFile(const std::string& path, uint32_t* error) override { return real_->RemoveFile(path, error); }
   bool FileExists(const std::string& path) override { return real_->FileExists(path); }
+  bool GetFileSize(const std::string& path, uint64_t* size) override { return real_->GetFileSize(path, size); }
+  bool Stat(const std::string& path, FileStat* stat, uint32_t* error) override {
+    return real_->Stat(path, stat, error);
+  }
+  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
+    return real_->ListFolder(folder, names);
+  }
+  bool RemoveFolder(const std::string& path, uint32_t* error) override { return real_->RemoveFolder(path, error); }
+  bool MakeWritable(const std::string& path, uint32_t* error) override { return real_->MakeWritable(path, error); }
 
  protected:
   Env* real_ = Env::Default();

@@ -16,6 +16,7 @@
 
 #include "base/env.h"
 #include "db/payload_writer.h"
+#include "tests/engine/remedy_test_env.h"
 #include "update/installed_version.h"
 #include "update/release_check.h"
 #include "update/release_crypto.h"
@@ -629,6 +630,26 @@ TEST_F(WebUpdateTest, DownloadFileThatCannotBeMadeEndsAsDoneWithNothingChanged) 
   EXPECT_EQ(observer.events.back(), "done:1,1");
   EXPECT_EQ(dir.Read("vizuz.dat"), old_db);
   EXPECT_EQ(dir.Read("dbinfo.dat"), "<missing>");
+}
+
+// Every file of the update goes through the Env it is given, the check that
+// the download loads as a database included: here no byte touches the disk.
+TEST(WebUpdateTest, EveryFileGoesThroughTheEnv) {
+  remedytest::MemoryEnv env;
+  const std::string folder = env.ProgramFolder();
+  env.AddFolder(folder);
+  env.AddFile(folder + "vizuz.dat", DatabaseImage("Old"));
+  env.AddFile(folder + "dbinfo.dat", "1200");
+  const std::string new_db = DatabaseImage("New");
+  FakeSite site;
+  site.resources[kVersionPagePath].body = "1201";
+  site.resources[kDatabaseDownloadPath].body = new_db;
+  Recorder observer;
+  WebUpdate update(&env, folder, &site, &observer);
+  EXPECT_EQ(update.Run(), UpdateOutcome::kUpdated);
+  EXPECT_EQ(env.Data(folder + "vizuz.dat"), new_db);
+  EXPECT_EQ(env.Data(folder + "dbinfo.dat"), "1201");
+  EXPECT_FALSE(env.Has(folder + "~vizuz.dat"));
 }
 
 TEST(InstalledVersionTest, WrittenWholeAsSignedDecimal) {

@@ -15,6 +15,7 @@
 #include "db/codec_keys.h"
 #include "db/codec_stream.h"
 #include "db/threat_record.h"
+#include "tests/engine/scan_test_util.h"
 #include "vault/text_field.h"
 
 namespace {
@@ -401,18 +402,10 @@ TEST(IgnoreListTest, DamagedBlocksAreSkippedAndCutFilesAreNeverOverwritten) {
 
 // Fails every write, standing in for a full disk; the rest goes to the real
 // files.
-class FullDiskEnv : public Env {
+class FullDiskEnv : public scantest::ForwardingEnv {
  public:
-  std::string ProgramFolder() override { return Env::Default()->ProgramFolder(); }
-  bool ReadFileToString(const std::string& path, std::string* out) override {
-    return Env::Default()->ReadFileToString(path, out);
-  }
-  std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
-    return Env::Default()->OpenSequential(path);
-  }
   bool WriteFileAtomically(const std::string&, std::string_view) override { return false; }
-  bool RemoveFile(const std::string& path) override { return Env::Default()->RemoveFile(path); }
-  bool FileExists(const std::string& path) override { return Env::Default()->FileExists(path); }
+  std::unique_ptr<WritableFile> NewWritableFile(const std::string&) override { return nullptr; }
 };
 
 TEST(IgnoreListTest, FailedSaveKeepsTheOldFileAndTheListInMemory) {

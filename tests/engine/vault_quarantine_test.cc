@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_item.h"
+#include "vault/quarantine_path.h"
 
 namespace {
 
@@ -188,6 +190,64 @@ TEST(QuarantineItemTest, SelectionSortOrdersByKindAndSwapsEqualKinds) {
     for (const QuarantineItem& item : items) order.emplace_back(item.Path());
     EXPECT_EQ(c.out, order);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Quarantine files are outside data: only a plain place of the item's kind
+// is ever restored to.
+TEST(QuarantinePathTest, OnlyPlainPathsOfTheKind) {
+  struct Case {
+    int kind;
+    const char* path;
+    bool plain;
+  } cases[] = {
+      {kQuarantineFile, "C:\\Program Files\\App\\a.exe", true},
+      {kQuarantineModule, "d:\\x.dll", true},
+      {kQuarantineFile, "C:\\a\\..\\Windows\\a.exe", false},
+      {kQuarantineFile, "C:\\a\\.\\a.exe", false},
+      {kQuarantineFile, "C:\\..", false},
+      {kQuarantineFile, "\\\\?\\C:\\a.exe", false},
+      {kQuarantineFile, "\\\\.\\PhysicalDrive0", false},
+      {kQuarantineFile, "\\\\server\\share\\a.exe", false},
+      {kQuarantineFile, "C:\\a\\NUL", false},
+      {kQuarantineFile, "C:\\a\\con.txt", false},
+      {kQuarantineFile, "C:\\a\\COM1", false},
+      {kQuarantineFile, "C:\\a\\console.txt", true},
+      {kQuarantineFile, "C:\\a.exe:stream", false},
+      {kQuarantineFile, "C:\\a/../b.exe", false},
+      {kQuarantineFile, "C:\\a\\\\b.exe", false},
+      {kQuarantineFile, "C:\\a\\b.exe.", false},
+      {kQuarantineFile, "C:\\a\\b.exe ", false},
+      {kQuarantineFile, "C:\\a\\b*.exe", false},
+      {kQuarantineFile, "C:\\a\\", false},
+      {kQuarantineFile, "C:a.exe", false},
+      {kQuarantineFile, "1:\\a.exe", false},
+      {kQuarantineFile, "a.exe", false},
+      {kQuarantineFile, "", false},
+      {kQuarantineFile, "C:\\a\\b\tc.exe", false},
+      {kQuarantineRegistryValue, "HKEY_CURRENT_USER\\Software\\Run\\a\\b", true},
+      {kQuarantineRegistryKey, "hkey_local_machine\\Software\\Evil", true},
+      {kQuarantineRegistryKey, "HKEY_CURRENT_USER\\", false},
+      {kQuarantineRegistryKey, "HKEY_CURRENT_USER", false},
+      {kQuarantineRegistryKey, "HKLM\\Software", false},
+      {kQuarantineRegistryKey, "C:\\Windows", false},
+      {kQuarantineFile, "HKEY_CURRENT_USER\\Software", false},
+      {0, "C:\\a.exe", false},
+      {7, "C:\\a.exe", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.plain, IsPlainQuarantinePath(c.kind, c.path)) << c.kind << " " << c.path;
+
+  QuarantineItem item;
+  ASSERT_TRUE(MakeQuarantineItem(kQuarantineFile, "C:\\a\\..\\b.exe", &item));
+  EXPECT_TRUE(IsDamagedQuarantineItem(item));
+  EXPECT_STREQ("Damaged", QuarantineListTypeName(item));
+  ASSERT_TRUE(MakeQuarantineItem(kQuarantineFile, "C:\\b.exe", &item));
+  EXPECT_STREQ("File", QuarantineListTypeName(item));
+  std::memset(item.path, 'a', sizeof item.path);  // no terminator: cut short
+  EXPECT_TRUE(IsDamagedQuarantineItem(item));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The Delete command against Wine's real files, registry and processes.
 #include <windows.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <string>
@@ -7,17 +8,22 @@
 
 #include <gtest/gtest.h>
 
-#include "base/win/system_message.h"
+#include "base/env.h"
+#include "db/database_instance.h"
 #include "db/item_kind.h"
+#include "db/threat_database.h"
 #include "db/threat_record.h"
+#include "remedy/folder_remover.h"
+#include "remedy/item_exists.h"
 #include "remedy/log_file.h"
+#include "remedy/protected_places.h"
 #include "remedy/removal_messages.h"
-#include "remedy/win/folder_remover.h"
-#include "remedy/win/item_exists.h"
 #include "remedy/win/module_registration.h"
-#include "remedy/win/registry_path.h"
 #include "remedy/win/removal_engine.h"
+#include "base/win/system_message.h"
+#include "remedy/win/win_remedy_host.h"
 #include "scan/found_item.h"
+#include "scan/win/win_registry_source.h"
 #include "tests/win/remedy_test_util.h"
 
 namespace {
@@ -224,6 +230,24 @@ TEST_F(RemovalTest, RegistryValueThatCannotBeDeletedShowsTheSystemText) {
   EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
 }
 
+// A value whose own name holds "\" is removed by the name the scan kept;
+// the value "b" of a sub-key "a", which the display path could also name,
+// stays.
+TEST_F(RemovalTest, ValueNamedWithABackslash) {
+  std::string key = std::string(kTestKey) + "\\Run";
+  SetStringValue(HKEY_CURRENT_USER, key, "a\\b");
+  SetStringValue(HKEY_CURRENT_USER, key + "\\a", "b");
+  ASSERT_TRUE(ValueExists(HKEY_CURRENT_USER, key.c_str(), "a\\b"));
+  findings_.emplace_back(kKindRegistryValue, "HKEY_CURRENT_USER\\" + key + "\\a\\b", nullptr, "a\\b");
+  checked_.push_back(true);
+
+  RemovalOutcome outcome = Run();
+  EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
+  ASSERT_EQ(1u, boxes_.shown.size());  // the result only
+  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, key.c_str(), "a\\b"));
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, (key + "\\a").c_str(), "b"));
+}
+
 TEST_F(RemovalTest, RegistryPathsThatNameNoKeyDoNothing) {
   std::string key = std::string(kTestKey) + "\\Evil";
   SetStringValue(HKEY_CURRENT_USER, key, "Run1");
@@ -241,7 +265,10 @@ TEST_F(RemovalTest, RegistryPathsThatNameNoKeyDoNothing) {
   Add(kKindRegistryKey, "HKEY_CURRENT_USER\\");
 
   RemovalOutcome outcome = Run();
-  ASSERT_EQ(1u, boxes_.shown.size());  // the result only
+  // The hives are left in place and named in one message, then the result.
+  ASSERT_EQ(2u, boxes_.shown.size());
+  EXPECT_EQ(std::string(kLeftInPlaceIntro) + "\nHKEY_CURRENT_USER (a registry hive)\nHKEY_CURRENT_USER\\ (a registry hive)",
+            boxes_.shown[0].text);
   EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
   EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, key.c_str(), "Run1"));
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Wine"));
@@ -341,24 +368,41 @@ TEST_F(RemovalTest, RegistrationHelperResults) {
   EXPECT_TRUE(DeleteFileA(hang.c_str()));
 }
 
-TEST_F(RemovalTest, EveryProcessOfTheNameIsEnded) {
-  std::string exe = remedy_test::ProgramFolder() + "qxtest_sleeper.exe";
-  PROCESS_INFORMATION started[2];
-  for (PROCESS_INFORMATION& pi : started) {
+// Every process of the image that was found ends, and only those: a copy
+// of the same program under the same name elsewhere runs on, and the
+// program never ends itself.
+TEST_F(RemovalTest, ProcessesOfTheFoundImageAreEnded) {
+  const std::string program = remedy_test::ProgramFolder() + "qxtest_sleeper.exe";
+  CreateDirectoryA((scratch_ / "found").c_str(), nullptr);
+  CreateDirectoryA((scratch_ / "other").c_str(), nullptr);
+  const std::string exe = scratch_ / "found\\qxtest_sleeper.exe";
+  const std::string copy = scratch_ / "other\\qxtest_sleeper.exe";
+  ASSERT_TRUE(CopyFileA(program.c_str(), exe.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(program.c_str(), copy.c_str(), FALSE));
+  auto start = [](const std::string& program, PROCESS_INFORMATION* pi) {
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
-    std::string command = "\"" + exe + "\"";
-    ASSERT_TRUE(CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
-  }
-  // the name as the snapshot would report it, in another case
-  Add(kKindProcess, "QXTEST_Sleeper.EXE");
-  // the program's own name: never ends itself
-  Add(kKindProcess, "win_tests.exe");
+    std::string command = "\"" + program + "\"";
+    ASSERT_TRUE(CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi));
+    CloseHandle(pi->hThread);
+  };
+  PROCESS_INFORMATION found[2], other;
+  for (PROCESS_INFORMATION& pi : found) start(exe, &pi);
+  start(copy, &other);
+  // the image in another case, as the system compares paths; the name as
+  // the snapshot reports it
+  std::string image = exe;
+  CharUpperBuffA(&image[0], static_cast<DWORD>(image.size()));
+  findings_.emplace_back(kKindProcess, "qxtest_sleeper.exe", nullptr, "", image);
+  checked_.push_back(true);
+  // the program's own image: left in place, as its folder is
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  findings_.emplace_back(kKindProcess, "win_tests.exe", nullptr, "", self);
+  checked_.push_back(true);
 
   RemovalOutcome outcome = Run();
-  for (PROCESS_INFORMATION& pi : started) {
+  for (PROCESS_INFORMATION& pi : found) {
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 20000));
     DWORD code = 1234;
     GetExitCodeProcess(pi.hProcess, &code);
@@ -366,7 +410,20 @@ TEST_F(RemovalTest, EveryProcessOfTheNameIsEnded) {
     if (code == STILL_ACTIVE) TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hProcess);
   }
+  // Ended here with a code of its own: had the removal ended it, its code
+  // would be 0.
+  TerminateProcess(other.hProcess, 77);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other.hProcess, 20000));
+  DWORD code = 1234;
+  GetExitCodeProcess(other.hProcess, &code);
+  EXPECT_EQ(77u, code);
+  CloseHandle(other.hProcess);
   EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
+  // the log keeps the name
+  EXPECT_EQ(
+      "qxtest_sleeper.exe=Process\r\n"
+      "win_tests.exe=Process left in place: this program's own folder\r\n",
+      OnlyLog());
 }
 
 // A folder tree holding one read-only file, answered Yes, No or Cancel.
@@ -387,7 +444,7 @@ TEST_F(RemovalTest, ReadOnlyFileInAFolderIsAskedFor) {
     boxes_.shown.clear();
     boxes_.answers = {c.answer};
 
-    CFolderRemover remover;
+    CFolderRemover remover(Env::Default(), WinRemedyHost::Default());
     EXPECT_TRUE(remover.Remove(root));
     EXPECT_EQ(0u, remover.error_code());
     ASSERT_EQ(1u, boxes_.shown.size());
@@ -522,7 +579,7 @@ TEST(RemedyLogTest, DeleteWritesItsLogBelowTheProgramFolder) {
 TEST(RemedyFolderRemoverTest, ErrorsAreKeptNotShown) {
   BoxRecorder boxes;
   ScratchFolder scratch("remover");
-  CFolderRemover remover;
+  CFolderRemover remover(Env::Default(), WinRemedyHost::Default());
   EXPECT_EQ("No error", remover.error_text());
   EXPECT_FALSE(remover.Remove(scratch / "absent"));
   EXPECT_NE(0u, remover.error_code());
@@ -536,7 +593,7 @@ TEST(RemedyFolderRemoverTest, ErrorsAreKeptNotShown) {
   HANDLE held = CreateFileA((root + "\\held.dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
-  CFolderRemover second;
+  CFolderRemover second(Env::Default(), WinRemedyHost::Default());
   EXPECT_FALSE(second.Remove(root));
   EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), second.error_code());
   CloseHandle(held);
@@ -560,9 +617,27 @@ TEST(RemedyItemExistsTest, Table) {
       {scratch / "missing.txt", false},
       {scratch / "missing\\deeper.txt", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.exists, ItemExists(c.path)) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(c.exists, ItemExists(Env::Default(), c.path)) << c.path;
 }
 
+// The protected places of this machine come from its own folders: the
+// system's start files, the Windows folder and the user's Documents, where
+// Wine puts them.
+TEST(RemedyProtectedPlacesTest, FoldersOfThisMachine) {
+  ProtectedPlaces places(TheThreatDatabase().PathVariables(), Env::Default()->ProgramFolder());
+  char system[MAX_PATH], windows[MAX_PATH], documents[MAX_PATH];
+  ASSERT_NE(0u, GetSystemDirectoryA(system, MAX_PATH));
+  ASSERT_NE(0u, GetWindowsDirectoryA(windows, MAX_PATH));
+  ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE));
+  EXPECT_EQ("a file Windows needs to start", places.ReasonFor(kKindFile, std::string(system) + "\\KERNEL32.DLL"));
+  EXPECT_EQ("a file Windows needs to start", places.ReasonFor(kKindFile, std::string(windows) + "\\explorer.exe"));
+  EXPECT_EQ("the Windows folder", places.ReasonFor(kKindFolder, windows));
+  EXPECT_EQ("a shell folder", places.ReasonFor(kKindFolder, documents));
+  EXPECT_EQ("", places.ReasonFor(kKindFolder, std::string(documents) + "\\Evil"));
+  EXPECT_EQ("this program's own folder", places.ReasonFor(kKindFile, remedy_test::ProgramFolder() + "win_tests.exe"));
+}
+
+// The hives by name, for reading and for writing alike.
 TEST(RemedyRegistryPathTest, RootsByName) {
   struct Case {
     const char* name;
@@ -580,15 +655,15 @@ TEST(RemedyRegistryPathTest, RootsByName) {
       {"HKEY_LOCAL-MACHINE", nullptr},
       {"", nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.root, RegistryRootByName(c.name)) << c.name;
-
-  HKEY root;
-  std::string rest;
-  EXPECT_TRUE(SplitRegistryPath("HKEY_USERS\\a\\b", &root, &rest));
-  EXPECT_EQ(HKEY_USERS, root);
-  EXPECT_EQ("a\\b", rest);
-  EXPECT_FALSE(SplitRegistryPath("HKEY_USERS", &root, &rest));
-  EXPECT_FALSE(SplitRegistryPath("HKEY_NONE\\a", &root, &rest));
+  WinRegistrySource registry;
+  for (const Case& c : cases) {
+    RegKey key = 0;
+    bool found = registry.Root(c.name, &key);
+    EXPECT_EQ(c.root != nullptr, found) << c.name;
+    if (found) {
+      EXPECT_EQ(c.root, reinterpret_cast<HKEY>(key)) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -286,7 +286,14 @@ TEST_F(QuarantineJobTest, EveryKindGoesInAndComesBackByteForByte) {
   expected[file] = image(kQuarantineFile, file, file_bytes);
   expected[cookie] = image(kQuarantineFile, cookie, cookie_bytes);
   expected[module] = image(kQuarantineModule, module, module_bytes);
-  expected[std::string(kTestKeyPath) + "\\PestKey"] = image(kQuarantineRegistryKey, std::string(kTestKeyPath) + "\\PestKey", "");
+  // The key's whole subtree after the record: the key and its value, then
+  // its sub-key and that one's value.
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto text = [&](const std::string& t) { return u32(static_cast<uint32_t>(t.size())) + t; };
+  const std::string subtree = "QXKT" + ("K" + text("")) + ("V" + text("v") + u32(REG_DWORD) + text(std::string("\x01\0\0\0", 4))) +
+                              ("K" + text("Sub")) + ("V" + text("x") + u32(REG_SZ) + text(std::string("y\0", 2)));
+  expected[std::string(kTestKeyPath) + "\\PestKey"] =
+      image(kQuarantineRegistryKey, std::string(kTestKeyPath) + "\\PestKey", subtree);
   for (const Value& v : values) {
     std::string path = std::string(kTestKeyPath) + "\\Values\\" + v.name;
     expected[path] = image(kQuarantineRegistryValue, path, RegistryValuePayload(v.type, v.data));
@@ -316,13 +323,52 @@ TEST_F(QuarantineJobTest, EveryKindGoesInAndComesBackByteForByte) {
   EXPECT_EQ(module_bytes, ReadBytes(module));
   EXPECT_TRUE(ReadValue(kTestKey, "Registered").present);  // registered again
   EXPECT_TRUE(KeyExists(pest_key));
-  EXPECT_EQ(0, KeyEntries(pest_key));  // the key comes back empty
+  // The key comes back whole.
+  EXPECT_EQ(2, KeyEntries(pest_key));
+  EXPECT_EQ(std::string("\x01\0\0\0", 4), ReadValue(pest_key, "v").data);
+  EXPECT_EQ(static_cast<DWORD>(REG_SZ), ReadValue(pest_key + "\\Sub", "x").type);
+  EXPECT_EQ(std::string("y\0", 2), ReadValue(pest_key + "\\Sub", "x").data);
   for (const Value& v : values) {
     RegValue now = ReadValue(values_key, v.name);
     EXPECT_TRUE(now.present) << v.name;
     EXPECT_EQ(v.type, now.type) << v.name;
     EXPECT_EQ(v.data, now.data) << v.name;
   }
+  EXPECT_TRUE(DatFiles(vault.path()).empty());
+}
+
+// A value whose own name holds "\" goes in by that name and comes back
+// under its own key, never as value "b" of a sub-key "a".
+TEST_F(QuarantineJobTest, ValueNamedWithABackslashGoesInAndComesBack) {
+  ScratchFolder vault("vault_backslash_store");
+  const std::string key = std::string(kTestKey) + "\\Run";
+  const std::string data("named with a backslash\0", 23);
+  SetValue(key, "a\\b", REG_SZ, data);
+  SetValue(key + "\\a", "b", REG_SZ, std::string("sub-key\0", 8));
+  const std::string path = std::string(kTestKeyPath) + "\\Run\\a\\b";
+
+  auto job = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+  ASSERT_TRUE(job->AddItem(kQuarantineRegistryValue, path, "a\\b"));
+  Recorder rec;
+  EXPECT_TRUE(RunJob(job.release(), false, &rec).empty());
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_FALSE(ReadValue(key, "a\\b").present);
+  EXPECT_EQ(std::string("sub-key\0", 8), ReadValue(key + "\\a", "b").data);
+  std::vector<std::string> stored = DatFiles(vault.path());
+  ASSERT_EQ(1u, stored.size());
+
+  // The sub-key's value goes meanwhile, so nothing but the restore can
+  // bring a value back under it.
+  SHDeleteKeyA(HKEY_CURRENT_USER, (key + "\\a").c_str());
+  auto back = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+  back->AddQuarantineFile(stored[0]);
+  Recorder rec_back;
+  EXPECT_TRUE(RunJob(back.release(), true, &rec_back).empty());
+  RegValue restored = ReadValue(key, "a\\b");
+  EXPECT_TRUE(restored.present);
+  EXPECT_EQ(static_cast<DWORD>(REG_SZ), restored.type);
+  EXPECT_EQ(data, restored.data);
+  EXPECT_FALSE(KeyExists(key + "\\a"));
   EXPECT_TRUE(DatFiles(vault.path()).empty());
 }
 
@@ -376,7 +422,7 @@ TEST_F(QuarantineJobTest, ItemsThatCannotGoInStayAndAreNamed) {
   CloseHandle(holder);
   EXPECT_TRUE(boxes_.shown.empty());  // the unreadable value is never deleted, so no error box
 
-  EXPECT_EQ((std::vector<std::string>{std::string(kTestKeyPath) + "\\NoSuchValue", "HKEY_CURRENT_USER\\", missing,
+  EXPECT_EQ((std::vector<std::string>{std::string(kTestKeyPath) + "\\NoSuchValue", "HKEY_CURRENT_USER\\ (a registry hive)", missing,
                                       held, "Z:\\no such folder\\x.exe"}),
             failures);
   EXPECT_EQ("held open", ReadBytes(held));
@@ -441,6 +487,41 @@ TEST_F(QuarantineJobTest, RestoreKeepsWhatItCannotPutBackAndSaysWhich) {
   EXPECT_FALSE(ReadValue(std::string(kTestKey) + "\\Values", "cut").present);
   // Files that were never read show no item.
   EXPECT_EQ((std::vector<std::string>{gone_folder, one, no_payload_value, cut_value, two}), rec.Items());
+}
+
+// A file the user has put back at the item's path is replaced only when the
+// user says Yes; No (the default) keeps both it and the quarantined item.
+TEST_F(QuarantineJobTest, RestoreOverAFileTheUserPutBackAsksFirst) {
+  ScratchFolder scratch("vault_replace");
+  ScratchFolder vault("vault_replace_store");
+  const std::string target = scratch / "doc.txt";
+  QuarantineItem item;
+  ASSERT_TRUE(MakeQuarantineItem(kQuarantineFile, target, &item));
+  const std::string q = vault / "q.dat";
+  WriteBytes(q, QuarantineFileImage(item, "from the quarantine"));
+  WriteBytes(target, "the user's own");
+
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    boxes_.shown.clear();
+    boxes_.answers = {answer};
+    auto job = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+    job->AddQuarantineFile(q);
+    Recorder rec;
+    std::vector<std::string> failures = RunJob(job.release(), true, &rec);
+    ASSERT_EQ(1u, boxes_.shown.size());
+    EXPECT_EQ("doc.txt already exists. Do you want to replace it with the item from the quarantine?",
+              boxes_.shown[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2), boxes_.shown[0].type);
+    EXPECT_EQ(answer == IDYES ? "from the quarantine" : "the user's own", ReadBytes(target));
+    EXPECT_EQ(answer == IDNO, Exists(q));
+    EXPECT_EQ(answer == IDNO ? 1u : 0u, failures.size());
+  }
+  // Only the item is in its folder: no temporary file is left.
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((scratch.path() + "\\*.tmp").c_str(), &data);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, find);
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
 }
 
 TEST_F(QuarantineJobTest, AfterReleaseTheJobSendsNothingMore) {

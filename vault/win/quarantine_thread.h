@@ -11,16 +11,17 @@
 
 #include "fw/win/thread.h"
 #include "vault/quarantine_item.h"
+#include "vault/quarantine_progress.h"
 
 // What a job and its progress dialog share: the cancel flag, the items that
 // could not be moved, and the dialog's windows the job reports into. The
 // dialog takes the windows back (Release) when it closes before the job has
 // ended; from then on the job sends nothing to them, so no message can reach
 // a window that is gone or a later one that got its handle.
-class CQuarantineLink {
+class CQuarantineLink : public QuarantineProgress {
  public:
   CQuarantineLink();
-  ~CQuarantineLink();
+  ~CQuarantineLink() override;
   CQuarantineLink(const CQuarantineLink&) = delete;
   CQuarantineLink& operator=(const CQuarantineLink&) = delete;
 
@@ -32,18 +33,18 @@ class CQuarantineLink {
 
   void Cancel() { InterlockedExchange(&m_cancel, 1); }
   void ClearCancel() { InterlockedExchange(&m_cancel, 0); }
-  bool Cancelled() const { return m_cancel != 0; }
+  bool Cancelled() const override { return m_cancel != 0; }
 
   // From the job. Each sends to its window only while the dialog still
   // lends it; Done sends WM_QUARANTINE_DONE and waits for its handling.
-  void ShowItem(const std::string& path, size_t index, size_t count);
-  void SetRange(int high);
-  void SetPos(int pos);
+  void ShowItem(const std::string& path, size_t index, size_t count) override;
+  void SetRange(int high) override;
+  void SetPos(int pos) override;
   void Done();
 
   // The original paths of items that stayed where they were (quarantine)
   // or could not be put back (restore).
-  void AddFailure(const std::string& path);
+  void AddFailure(const std::string& path) override;
   std::vector<std::string> Failures() const;
 
  private:
@@ -67,10 +68,11 @@ class CQuarantineThread : public CWinThread {
   // the program folder's Quarantine\.
   explicit CQuarantineThread(std::string folder = std::string());
 
-  // Appends an item to quarantine; false, and nothing added, when its path
-  // does not fit the record.
-  bool AddItem(int kind, const std::string& path);
-  void AddItem(const QuarantineItem& item) { m_items.push_back(item); }
+  // Appends an item to quarantine (with a registry value's own name, "" when
+  // unknown); false, and nothing added, when its path does not fit the
+  // record.
+  bool AddItem(int kind, const std::string& path, const std::string& value_name = std::string());
+  void AddItem(const QuarantineRequest& request) { m_items.push_back(request); }
   // Appends a quarantine file to restore.
   void AddQuarantineFile(const std::string& path);
   size_t ItemCount() const { return m_items.size(); }
@@ -88,24 +90,16 @@ class CQuarantineThread : public CWinThread {
   const std::string& Folder() const { return m_folder; }
 
   BOOL InitInstance() override { return TRUE; }
-  // Sorts the items by kind, quarantines them or restores the files one by
-  // one until done or cancelled, then sends the completion notice; exit
-  // code 1.
+  // Runs the job (QuarantineJob over the Win32 Env, registry and host), then
+  // sends the completion notice; exit code 1.
   int Run() override;
 
  private:
   BOOL Start(Mode mode);
-  // Each returns whether the item is where it should now be.
-  bool Quarantine(size_t index, const QuarantineItem& item);
-  bool QuarantineFile(const QuarantineItem& item, const std::string& quarantine_file);
-  bool QuarantineRegistryValue(const QuarantineItem& item, const std::string& quarantine_file);
-  bool QuarantineRegistryKey(const QuarantineItem& item, const std::string& quarantine_file);
-  // *item_path is the original path named in the file, when it could be read.
-  bool Restore(size_t index, const std::string& quarantine_file, std::string* item_path);
 
   std::string m_folder;
   Mode m_mode = kQuarantine;
-  std::vector<QuarantineItem> m_items;
+  std::vector<QuarantineRequest> m_items;
   std::vector<std::string> m_files;
   std::shared_ptr<CQuarantineLink> m_link;
 };

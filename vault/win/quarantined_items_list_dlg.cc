@@ -1,13 +1,16 @@
 #include "vault/win/quarantined_items_list_dlg.h"
 
+#include <memory>
 #include <vector>
 
 #include "base/env.h"
+#include "base/text.h"
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
 #include "res/resource.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_item.h"
+#include "vault/quarantine_path.h"
 #include "vault/win/list_dialog_look.h"
 #include "vault/win/quarantine_processing_dlg.h"
 #include "vault/win/quarantine_thread.h"
@@ -19,21 +22,12 @@ constexpr int kCurrentPathColumn = 2;
 // The header and record at the start of a quarantine file, read with
 // sharing allowed; false when they cannot be read or the version is wrong.
 bool ReadQuarantineRecord(const std::string& path, QuarantineItem* item) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  std::string head(kQuarantinePayloadOffset, '\0');
-  DWORD total = 0;
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, &head[total], static_cast<DWORD>(head.size() - total), &got, nullptr) || got == 0) break;
-    total += got;
-    if (total == head.size()) break;
-  }
-  CloseHandle(file);
-  head.resize(total);
+  std::unique_ptr<SequentialFile> file = Env::Default()->OpenShared(path);
+  if (!file) return false;
+  std::string head;
   std::string_view payload;
-  return ParseQuarantineFile(head, item, &payload) == QuarantineFileStatus::kOk;
+  return ReadUpTo(file.get(), kQuarantinePayloadOffset, &head) &&
+         ParseQuarantineFile(head, item, &payload) == QuarantineFileStatus::kOk;
 }
 
 std::string ListOfPaths(const std::vector<std::string>& paths) {
@@ -69,23 +63,24 @@ BOOL CQuarantinedItemsListDlg::OnInitDialog() {
 
 void CQuarantinedItemsListDlg::Fill() {
   const std::string& folder = QuarantineFolder();
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "*.dat").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;  // no folder or no files: an empty list
+  std::vector<std::string> names;
+  // No folder or no files: an empty list.
+  if (!Env::Default()->ListFolder(folder, &names)) return;
   int row = 0;
-  do {
-    std::string name = data.cFileName;
-    if (name == "." || name == ".." || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+  for (const std::string& name : names) {
+    if (name.size() < 4 || !EqualsNoCase(name.substr(name.size() - 4), ".dat")) continue;
     std::string path = folder + name;
+    FileStat stat;
+    if (!Env::Default()->Stat(path, &stat) || stat.folder) continue;
     QuarantineItem item;
     if (!ReadQuarantineRecord(path, &item)) continue;  // another version is not listed
-    int at = m_list.InsertItem(row, QuarantineKindName(item.kind), QuarantineKindIcon(item.kind));
+    // A damaged record is listed so that it can be deleted, never restored.
+    int at = m_list.InsertItem(row, QuarantineListTypeName(item), QuarantineKindIcon(item.kind));
     if (at < 0) continue;
     m_list.SetItemText(at, 1, std::string(item.Path()).c_str());
     m_list.SetItemText(at, kCurrentPathColumn, path.c_str());
     ++row;
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
+  }
 }
 
 void CQuarantinedItemsListDlg::OnRestore() {
@@ -114,7 +109,7 @@ void CQuarantinedItemsListDlg::OnRestore() {
 void CQuarantinedItemsListDlg::OnDelete() {
   if (AfxMessageBox(IDS_DELETE_QUARANTINED, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, LVNI_SELECTED))
-    DeleteFileA(m_list.GetItemText(row, kCurrentPathColumn).c_str());  // one already gone is no matter
+    Env::Default()->RemoveFile(m_list.GetItemText(row, kCurrentPathColumn));  // one already gone is no matter
   m_list.DeleteAllItems();
   Fill();
 }

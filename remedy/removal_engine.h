@@ -1,0 +1,75 @@
+// The Delete command of the results page: removes the checked findings in
+// row order, each by its kind, logging each one first.
+#ifndef QX_REMEDY_REMOVAL_ENGINE_H_
+#define QX_REMEDY_REMOVAL_ENGINE_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "scan/found_item.h"
+#include "scan/registry_name.h"
+
+class Env;
+class ProtectedPlaces;
+class RegistryStore;
+class RemedyHost;
+
+// One row of the results list: the finding it stands for and its check box.
+struct RemovalRow {
+  const FoundItem* finding = nullptr;
+  bool checked = false;
+};
+
+struct RemovalOutcome {
+  // False when the removal log could not be created: then nothing was
+  // removed, nothing was shown, and every row stays.
+  bool ran = false;
+  // The rows to take out of the list (the checked ones but those left in
+  // place), ascending.
+  std::vector<size_t> rows_to_remove;
+  // The findings left in place because the system or this program needs
+  // them, each as "path (why)"; the user is told of them in one message.
+  std::vector<std::string> left_in_place;
+  // The result to show: 141 nothing checked, 146 all deleted, 147 some file
+  // left for the next start; 0 when the command did not run.
+  int message_id = 0;
+};
+
+class RemovalEngine {
+ public:
+  // Files through env, keys and values through registry, the rest through
+  // host; none is owned.
+  RemovalEngine(Env* env, RegistryStore* registry, RemedyHost* host)
+      : env_(env), registry_(registry), host_(host) {}
+
+  // From now on the findings at these places are left where they are (not
+  // owned; null: none are).
+  void SetProtectedPlaces(const ProtectedPlaces* places) { protected_ = places; }
+
+  // Runs one Delete command: opens a removal log in log_folder (with its
+  // trailing "\"), then for each checked row writes its log line and removes
+  // the finding. The result message is the caller's to show.
+  RemovalOutcome DeleteChecked(const std::vector<RemovalRow>& rows, const std::string& log_folder);
+
+  // The single removals, one per kind; each ignores what the system refuses
+  // except where the Delete command says otherwise. The file-like ones
+  // return whether the item is gone now (otherwise it is recorded for
+  // deletion at the next start of Windows).
+  // Ends the processes whose executable is image_path (compared without
+  // regard to case), never this program; nothing without an image path.
+  void EndProcess(const std::string& image_path);
+  bool DeleteModule(const std::string& path);
+  void DeleteValue(const RegistryValueName& value);
+  void DeleteKey(const std::string& path);
+  bool DeleteFileOrSchedule(const std::string& path, bool test_existence_first);
+  void DeleteFolder(const std::string& path);
+
+ private:
+  Env* env_;
+  RegistryStore* registry_;
+  RemedyHost* host_;
+  const ProtectedPlaces* protected_ = nullptr;
+};
+
+#endif  // QX_REMEDY_REMOVAL_ENGINE_H_

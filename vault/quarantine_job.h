@@ -1,0 +1,78 @@
+// QuarantineJob moves findings into quarantine files and puts quarantined
+// items back: the rules of both directions over Env, a RegistryStore and the
+// RemedyHost, reporting into a QuarantineProgress. The Win32 worker thread
+// and its dialog only run it.
+#ifndef QX_VAULT_QUARANTINE_JOB_H_
+#define QX_VAULT_QUARANTINE_JOB_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vault/quarantine_item.h"
+
+class Env;
+class ProtectedPlaces;
+class QuarantineProgress;
+class RegistryStore;
+class RemedyHost;
+class SequentialFile;
+class WritableFile;
+
+// Bytes copied between cancel checks when quarantining, and per step when
+// restoring.
+constexpr size_t kQuarantineChunk = 512;
+constexpr size_t kRestoreChunk = 256;
+
+class QuarantineJob {
+ public:
+  // Quarantine files go to folder (with its trailing "\"). None of the
+  // pointers is owned.
+  QuarantineJob(Env* env, RegistryStore* registry, RemedyHost* host, QuarantineProgress* progress,
+                std::string folder);
+
+  // From now on items at these places are left where they are and reported
+  // with the reason (not owned; null: none are).
+  void SetProtectedPlaces(const ProtectedPlaces* places) { protected_ = places; }
+
+  // Sorts the items by kind and quarantines them one by one until done or
+  // cancelled; an item that stays where it was, other than by the cancel,
+  // is reported as a failure.
+  void QuarantineAll(std::vector<QuarantineRequest> items);
+  // Restores the quarantine files one by one until done or cancelled (a
+  // copy stops at its next chunk); each that cannot be put back, other than
+  // by the cancel, is reported by its item's path (or its own path when that
+  // could not be read).
+  void RestoreAll(const std::vector<std::string>& files);
+
+  // One item each; whether it is where it should now be.
+  bool Quarantine(size_t index, size_t count, const QuarantineRequest& request);
+  // *item_path is the original path named in the file, when it could be read.
+  bool Restore(size_t index, size_t count, const std::string& quarantine_file, std::string* item_path);
+
+ private:
+  enum class CopyResult { kDone, kFailed, kCancelled };
+
+  // One function per kind.
+  bool QuarantineFile(const QuarantineItem& item, const std::string& quarantine_file);
+  bool QuarantineRegistryValue(const QuarantineRequest& request, const std::string& quarantine_file);
+  bool QuarantineRegistryKey(const QuarantineItem& item, const std::string& quarantine_file);
+  bool RestoreFile(const QuarantineItem& item, SequentialFile* in, uint64_t left);
+  bool RestoreRegistryValue(const QuarantineItem& item, SequentialFile* in, uint64_t left);
+  bool RestoreRegistryKey(const QuarantineItem& item, SequentialFile* in, uint64_t left);
+
+  // The one copy loop of both directions: total bytes from in to out in
+  // chunks, moving the progress bar and checking the cancel flag after
+  // each chunk.
+  CopyResult Copy(SequentialFile* in, uint64_t total, WritableFile* out, size_t chunk);
+
+  Env* env_;
+  RegistryStore* registry_;
+  RemedyHost* host_;
+  QuarantineProgress* progress_;
+  std::string folder_;
+  const ProtectedPlaces* protected_ = nullptr;
+};
+
+#endif  // QX_VAULT_QUARANTINE_JOB_H_
