@@ -12,14 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "scan/registry_value_types.h"
+
 // Hive offsets as libhivex names nodes and values; 0 is none.
 using HiveOffset = size_t;
 
-// Registry value types that hold text (UTF-16LE in the hive).
-constexpr int kRegSz = 1;
-constexpr int kRegExpandSz = 2;
-constexpr int kRegDword = 4;
-constexpr int kRegMultiSz = 7;
 
 // Hive offsets are 32-bit: no hive is larger.
 constexpr uint64_t kMaxHiveSize = uint64_t{1} << 31;

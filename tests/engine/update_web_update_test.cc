@@ -634,7 +634,7 @@ TEST_F(WebUpdateTest, DownloadFileThatCannotBeMadeEndsAsDoneWithNothingChanged) 
 
 // Every file of the update goes through the Env it is given, the check that
 // the download loads as a database included: here no byte touches the disk.
-TEST(WebUpdateTest, EveryFileGoesThroughTheEnv) {
+TEST_F(WebUpdateTest, EveryFileGoesThroughTheEnv) {
   remedytest::MemoryEnv env;
   const std::string folder = env.ProgramFolder();
   env.AddFolder(folder);
@@ -643,13 +643,16 @@ TEST(WebUpdateTest, EveryFileGoesThroughTheEnv) {
   const std::string new_db = DatabaseImage("New");
   FakeSite site;
   site.resources[kVersionPagePath].body = "1201";
+  site.resources[kManifestPath].body = Manifest(1201, new_db);
   site.resources[kDatabaseDownloadPath].body = new_db;
   Recorder observer;
-  WebUpdate update(&env, folder, &site, &observer);
+  std::unique_ptr<ReleaseCrypto> crypto = NewPlatformReleaseCrypto();
+  WebUpdate update(&env, folder, &site, &observer, ReleaseTrust{{Keys().public_pem}, crypto.get()});
   EXPECT_EQ(update.Run(), UpdateOutcome::kUpdated);
   EXPECT_EQ(env.Data(folder + "vizuz.dat"), new_db);
   EXPECT_EQ(env.Data(folder + "dbinfo.dat"), "1201");
-  EXPECT_FALSE(env.Has(folder + "~vizuz.dat"));
+  // Only the database and its version are left: no download file.
+  EXPECT_EQ(env.FilesIn(folder), (std::vector<std::string>{folder + "dbinfo.dat", folder + "vizuz.dat"}));
 }
 
 TEST(InstalledVersionTest, WrittenWholeAsSignedDecimal) {
