@@ -15,18 +15,21 @@ source "$ROOT/tests/wine/testbed.sh"
 
 APT_PACKAGES="g++ cmake make python3 googletest zlib1g-dev g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-i686-dev libz-mingw-w64-dev wine wine32:i386 xvfb xauth x11-utils imagemagick
-  fonts-wine fonts-liberation file nsis fp-utils libchm-bin icoutils clang libclang-rt-14-dev"
+  fonts-wine fonts-liberation file nsis fp-utils libchm-bin icoutils clang libclang-rt-14-dev libhivex-dev
+  libssl-dev openssl"
 
 deps() {
   local missing=0
   command -v i686-w64-mingw32-g++-posix >/dev/null || missing=1
   command -v wine >/dev/null && command -v Xvfb >/dev/null && command -v cmake >/dev/null || missing=1
   [ -d /usr/src/googletest ] && [ -f /usr/i686-w64-mingw32/lib/libz.a ] && [ -f /usr/include/zlib.h ] || missing=1
+  [ -f /usr/include/openssl/evp.h ] && command -v openssl >/dev/null || missing=1
   dpkg -s wine32:i386 >/dev/null 2>&1 || missing=1
   command -v import >/dev/null && command -v python3 >/dev/null || missing=1
   command -v makensis >/dev/null && command -v chmcmd >/dev/null || missing=1
   command -v extract_chmLib >/dev/null && command -v wrestool >/dev/null || missing=1
   command -v clang++ >/dev/null && dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || missing=1
+  [ -f /usr/include/hivex.h ] || missing=1
   [ "$missing" = 0 ] && return 0
   echo "quellix: installing build and test packages" >&2
   dpkg --add-architecture i386

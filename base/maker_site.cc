@@ -1,20 +1,12 @@
 // Parsing of the maker's server setting and the built-in defaults.
 #include "base/maker_site.h"
 
-#include <cctype>
+#include "base/ascii_case.h"
 
 const char kDefaultMakerServer[] = "http://www.vandrel.example";
 const char kDefaultReportAddress[] = "investigation@vandrel.example";
 
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
 
 int DefaultPort(const std::string& scheme) { return scheme == "https" ? 443 : 80; }
 
@@ -34,9 +26,9 @@ std::string MakerServer::Url(std::string_view path) const {
 
 bool ParseMakerServer(std::string_view text, MakerServer* out) {
   MakerServer server;
-  if (StartsWithNoCase(text, "http://")) {
+  if (StartsWithAsciiNoCase(text, "http://")) {
     text.remove_prefix(7);
-  } else if (StartsWithNoCase(text, "https://")) {
+  } else if (StartsWithAsciiNoCase(text, "https://")) {
     server.scheme = "https";
     text.remove_prefix(8);
   } else if (text.find("://") != std::string_view::npos) {

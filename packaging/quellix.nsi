@@ -183,6 +183,9 @@ Section "Uninstall"
   ${IfNot} ${FileExists} "$INSTDIR\dbinfo.dat"
     Delete "$INSTDIR\vizuz.dat"
   ${EndIf}
+  ; What an interrupted update left (its download, the database it kept
+  ; aside) is nobody's data.
+  Delete "$INSTDIR\~vizuz.*"
 
   ; The user's data stays unless the user says otherwise (never when silent).
   MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \

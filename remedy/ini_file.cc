@@ -1,21 +1,8 @@
 #include "remedy/ini_file.h"
 
+#include "base/ascii_case.h"
 #include "base/env.h"
 #include "remedy/windows_folder.h"
-
-namespace {
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string IniFilePathFor(const std::string& name, const std::string& windows_folder) {
   if (name.find(':') != std::string::npos) return name;
@@ -88,7 +75,7 @@ bool CIniFile::Save() {
 
 CIniFile::Section* CIniFile::FindSection(const std::string& name) {
   for (Section& section : sections_) {
-    if (SameName(section.name, name)) return &section;
+    if (EqualsAsciiNoCase(section.name, name)) return &section;
   }
   return nullptr;
 }

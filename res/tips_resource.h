@@ -9,4 +9,9 @@
 #define IDC_TIPS_TEXT 1002
 #define IDC_TIPS_NEXT 1003
 
+// Strings: the caption's start, and the tips from IDS_TIP_FIRST on.
+#define IDS_TIPS_CAPTION 200
+#define IDS_TIP_FIRST 201
+#define QX_TIP_COUNT 9
+
 #endif  // QX_RES_TIPS_RESOURCE_H_

@@ -1,5 +1,6 @@
 #include "scan/path_variables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -127,16 +128,48 @@ const UpperVariables& Upper() {
   return upper;
 }
 
-// Replaces every non-overlapping occurrence of from, left to right; returns
-// the count. In place: the loader expands a million paths in one buffer.
-size_t ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
-  size_t count = 0;
-  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at)) {
-    text->replace(at, from.size(), to);
-    at += to.size();
-    ++count;
+// Replaces, in one pass over the upper-cased path, every non-overlapping
+// occurrence (left to right) of the first variable of the group [begin, end)
+// that occurs in it by that variable's folder. Returns whether one did. A
+// path made of nothing but variables costs no more than any other path of its
+// size: the occurrences are found in one scan and the text is written once.
+// Past kMaxExpandedPath bytes of output the remaining occurrences stay as
+// they are, so a long folder cannot multiply a long path.
+bool ReplaceFirstOfGroup(std::string* path, size_t begin, size_t end, const std::string* folders) {
+  const UpperVariables& vars = Upper();
+  const std::string& text = *path;
+  // Which variables of the group occur anywhere. No name holds a percent
+  // sign inside, so one that starts at a percent sign ends at the next:
+  // only the names of exactly that length can be there, and the bytes
+  // compared never run past it. A group has at most 13 names.
+  uint32_t present = 0;
+  size_t at = text.find('%');
+  while (at != std::string::npos && !(present & 1u)) {  // the first in trial order wins outright
+    const size_t next = text.find('%', at + 1);
+    if (next == std::string::npos) break;
+    const size_t length = next - at + 1;
+    for (size_t i = begin; i < end; ++i)
+      if (vars.names[i].size() == length && text.compare(at, length, vars.names[i]) == 0)
+        present |= 1u << (i - begin);
+    at = next;
   }
-  return count;
+  if (present == 0) return false;
+  size_t chosen = begin;
+  while (!(present & (1u << (chosen - begin)))) ++chosen;
+  const std::string& name = vars.names[chosen];
+  const std::string& folder = folders[kVariables[chosen].slot];
+  std::string out;
+  out.reserve(std::min(text.size() + folder.size(), kMaxExpandedPath));
+  size_t from = 0;
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, from)) {
+    if (out.size() + (at - from) + folder.size() > kMaxExpandedPath) break;
+    out.append(text, from, at - from);
+    out.append(folder);
+    from = at + name.size();
+  }
+  out.append(text, from, std::string::npos);
+  path->swap(out);
+  return true;
 }
 
 // Whether looking for the byte '%' finds every byte that upper-cases to a
@@ -271,9 +304,7 @@ bool PathVariableTable::Expand(std::string* path) const {
     UpperCaseInPlace(path);
     if (path->size() < 2) return false;
     const unsigned char letter = static_cast<unsigned char>((*path)[1]);
-    for (size_t i = vars.begin[letter]; i < vars.end[letter]; ++i)
-      if (ReplaceAll(path, vars.names[i], upper_[kVariables[i].slot]) > 0) return true;
-    return false;
+    return ReplaceFirstOfGroup(path, vars.begin[letter], vars.end[letter], upper_);
   }
   const int leading = LeadingVariable(table, *path);
   if (leading >= 0) {
@@ -285,9 +316,7 @@ bool PathVariableTable::Expand(std::string* path) const {
   }
   UpperCaseInPlace(path);
   const unsigned char letter = table[static_cast<unsigned char>((*path)[1])];
-  for (size_t i = vars.begin[letter]; i < vars.end[letter]; ++i)
-    if (ReplaceAll(path, vars.names[i], upper_[kVariables[i].slot]) > 0) return true;
-  return false;
+  return ReplaceFirstOfGroup(path, vars.begin[letter], vars.end[letter], upper_);
 }
 
 // Byte by byte upper-casing: the usual stored path begins with its one

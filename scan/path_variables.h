@@ -8,6 +8,11 @@
 #include <string>
 #include <string_view>
 
+// The longest path an expansion writes: the longest path Windows can name.
+// Occurrences of a variable past it stay unexpanded, so that no stored path
+// grows by more than this, whatever the folders are.
+inline constexpr size_t kMaxExpandedPath = 32767;
+
 // The 33 slots, in the order they are filled.
 enum PathSlot {
   kSlotCommonAdminTools = 0,
@@ -110,8 +115,9 @@ class PathVariableTable {
 
   // Upper-cases the path, then, when its second character is a group letter,
   // replaces every occurrence of the group's first variable that occurs by its
-  // upper-case folder (an empty slot removes the variable). Returns whether a
-  // replacement was made.
+  // upper-case folder (an empty slot removes the variable), in one pass and
+  // up to kMaxExpandedPath bytes of result. Returns whether a replacement was
+  // made.
   bool Expand(std::string* path) const;
 
   // A path's expansion as two pieces, head as it stands and then tail

@@ -9,14 +9,7 @@
 #include <string_view>
 
 #include "scan/registry_source.h"
-
-// Value types, the registry's own codes.
-constexpr uint32_t kRegNone = 0;
-constexpr uint32_t kRegSz = 1;
-constexpr uint32_t kRegExpandSz = 2;
-constexpr uint32_t kRegBinary = 3;
-constexpr uint32_t kRegDword = 4;
-constexpr uint32_t kRegMultiSz = 7;
+#include "scan/registry_value_types.h"
 
 // The calls below answer 0 on success, or the system's error code
 // (kErrorFileNotFound from base/env.h for a key or value that is not there).

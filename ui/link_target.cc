@@ -1,6 +1,6 @@
 #include "ui/link_target.h"
 
-#include "ui/ascii_case.h"
+#include "base/ascii_case.h"
 
 bool ApplicationCommandName(std::string_view target, std::string* name) {
   std::string_view rest;

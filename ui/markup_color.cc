@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "ui/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace {
 

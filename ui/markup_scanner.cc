@@ -1,6 +1,6 @@
 #include "ui/markup_scanner.h"
 
-#include "ui/ascii_case.h"
+#include "base/ascii_case.h"
 #include "ui/markup_entities.h"
 
 namespace {

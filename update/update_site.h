@@ -11,6 +11,7 @@
 // The server's resources, below its base address.
 inline constexpr char kVersionPagePath[] = "/live_update/wardendb/dbversion.html";
 inline constexpr char kDatabaseDownloadPath[] = "/live_update/wardendb/vizuz.dat";
+inline constexpr char kManifestPath[] = "/live_update/wardendb/vizuz.sig";
 
 // One resource being read; closed when the object goes.
 class SiteResource {

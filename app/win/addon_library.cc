@@ -2,16 +2,14 @@
 
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
+#include "res/resource.h"
 
 std::string AboutText(const char* version) {
-  // Headings start with a tab, emphasised lines with CR.
-  return std::string("\tQuellix Free\n\n\rPublic Release ") + version +
-         "\n\n"
-         "Anti-spyware scanner and remover\n\n"
-         "\tMade by\n"
-         "\rVandrel Software\n"
-         "Vandrel Investigation Team\n\n"
-         "http://www.vandrel.example/\n";
+  // The string table's text, with the version where it says %s.
+  std::string text = AfxLoadString(IDS_ABOUT_TEXT);
+  size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, version);
+  return text;
 }
 
 namespace {
@@ -26,7 +24,7 @@ typedef int(__cdecl* OnCommandFn)(UINT);
 std::string CatalogFailure() {
   const char file[] = "Gallimo.DLL";
   char text[128];
-  wsprintfA(text, "Can't load library %s", file);
+  wsprintfA(text, AfxLoadString(IDS_CANT_LOAD_LIBRARY).c_str(), file);
   return text;
 }
 
@@ -46,13 +44,13 @@ FARPROC CAddonLibrary::Export(const char* name) const {
   return m_hModule ? GetProcAddress(m_hModule, name) : nullptr;
 }
 
-CAboutAddon::CAboutAddon() : m_library("About.DLL", "Can't load 'About.DLL'") {}
+CAboutAddon::CAboutAddon() : m_library("About.DLL", AfxLoadString(IDS_CANT_LOAD_ABOUT)) {}
 
 void CAboutAddon::ShowAbout(const char* text) {
   if (auto show = reinterpret_cast<ShowAboutFn>(m_library.Export("ShowAbout"))) show(text);
 }
 
-CTipsAddon::CTipsAddon() : m_library("Tips.DLL", "Can't load 'Tips.DLL'") {}
+CTipsAddon::CTipsAddon() : m_library("Tips.DLL", AfxLoadString(IDS_CANT_LOAD_TIPS)) {}
 
 void CTipsAddon::ShowTips(const char* app_name, int show) {
   if (auto tips = reinterpret_cast<ShowTipsFn>(m_library.Export("ShowTips"))) tips(app_name, show, 0);

@@ -6,17 +6,9 @@
 
 #include "db/database_instance.h"       // TheThreatDatabase()
 #include "db/threat_database.h"
-#include "fw/win/gdi.h"
 #include "scan/found_list.h"            // TheFoundList()
+#include "scan/win/option_pages.h"      // OptionBoldFont(), g_startupLoad
 #include "vault/ignore_list.h"
 #include "vault/ignore_list_instance.h"  // TheIgnoreList()
-
-// The bold font of the search-method and custom-options pages' options;
-// empty until the search-method page creates it.
-CFont& OptionBoldFont();
-
-// Set once by start-up before the wizard frame exists; the search-method
-// page starts the first database load when it finds it set. Never cleared.
-extern bool g_startupLoad;
 
 #endif  // QX_APP_WIN_PROCESS_OBJECTS_H_

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/win/messages.h"
 #include "fw/win/module.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "res/version.h"
 
@@ -42,6 +42,7 @@ CWizardFrameDlg::CWizardFrameDlg(CWnd* parent)
       m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)),
       m_nState(kMethodPage),
       m_bDbLoading(false),
+      m_bNextAfterLoad(false),
       m_bEndingScan(false) {}
 
 CWizardFrameDlg::~CWizardFrameDlg() = default;
@@ -185,6 +186,7 @@ void CWizardFrameDlg::OnNext() {
         m_btnPrevious.EnableWindow(TRUE);
         return;
       }
+      if (ReloadChangedDatabaseFirst()) return;
       m_btnNext.EnableWindow(FALSE);
       m_pageMethod.ShowWindow(SW_HIDE);
       if (method == CQuellixMethodSelection::kExpress) m_pageMethod.BuildExpressOptions();
@@ -194,6 +196,7 @@ void CWizardFrameDlg::OnNext() {
     }
     case kCustomPage:
       if (m_bDbLoading) return;
+      if (ReloadChangedDatabaseFirst()) return;
       if (!m_pageCustom.ValidateAndBuildOptions()) return;
       m_pageCustom.ShowWindow(SW_HIDE);
       m_btnNext.EnableWindow(FALSE);
@@ -249,8 +252,20 @@ void CWizardFrameDlg::OnEnableNav(WPARAM previous, LPARAM next) {
   m_btnNext.EnableWindow(next == 1);
 }
 
+bool CWizardFrameDlg::ReloadChangedDatabaseFirst() {
+  if (!m_pageMethod.m_hWnd || !m_pageMethod.DatabaseFileChanged()) return false;
+  m_bNextAfterLoad = true;
+  m_pageMethod.ReloadDatabase();
+  return true;
+}
+
 void CWizardFrameDlg::OnDbLoading(bool loading) {
   m_bDbLoading = loading;
+  // A scan asked for before a reload goes on once the database is in.
+  if (!loading && m_bNextAfterLoad) {
+    m_bNextAfterLoad = false;
+    PostMessage(WM_COMMAND, MAKEWPARAM(IDC_FRAME_NEXT, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnNext.m_hWnd));
+  }
   // Next belongs to the method and custom pages only.
   if (m_nState == kMethodPage || m_nState == kCustomPage) m_btnNext.EnableWindow(!loading);
 }

@@ -62,6 +62,10 @@ class CWizardFrameDlg : public CDialog {
   void OnShowResults();
   void OnEnableNav(WPARAM previous, LPARAM next);
   void OnDbLoading(bool loading);
+  // Before a scan: when vizuz.dat changed since it was loaded (another
+  // instance updated it), loads it again and lets Next go on after; true
+  // when it did.
+  bool ReloadChangedDatabaseFirst();
   // Ends the scan thread before a page that reads the found list or rebuilds
   // the options shows (see CQuellixScanningGlg::EndScan); false, doing
   // nothing, while an earlier call still waits.
@@ -86,6 +90,7 @@ class CWizardFrameDlg : public CDialog {
   HICON m_hSmallIcon;
   int32_t m_nState;
   bool m_bDbLoading;
+  bool m_bNextAfterLoad;  // Next was put off until a reload ends
   bool m_bEndingScan;  // true while EndScanFirst waits
 };
 

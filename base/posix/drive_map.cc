@@ -27,6 +27,11 @@ bool DriveMap::AddOption(std::string_view option) {
   return Add(option[0], std::string(option.substr(2)));
 }
 
+void DriveMap::Remove(char letter) {
+  std::lock_guard<std::mutex> lock(mu_);
+  folders_.erase(DriveLetter(letter));
+}
+
 void DriveMap::Clear() {
   std::lock_guard<std::mutex> lock(mu_);
   folders_.clear();

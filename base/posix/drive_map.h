@@ -15,6 +15,8 @@ class DriveMap {
   bool Add(char letter, const std::string& host_folder);
   // Takes the console tools' form "C=/mnt/win"; false when it is malformed.
   bool AddOption(std::string_view option);
+  // Forgets one letter's folder.
+  void Remove(char letter);
   void Clear();
   bool Empty() const;
 

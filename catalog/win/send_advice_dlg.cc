@@ -5,13 +5,19 @@
 #include "catalog/advice_form.h"
 #include "catalog/win/send_advice_thread.h"
 #include "catalog/win/sending_dlg.h"
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
+#include "fw/win/module.h"
 #include "res/gallimo_resource.h"
 
 namespace {
 
 const COLORREF kFieldColour = RGB(170, 200, 230);
 const COLORREF kFixedFieldColour = RGB(200, 200, 200);
+
+// A box over the form with the library's own text and caption.
+void Tell(HWND form, UINT text, UINT caption, UINT icon) {
+  QxMessageBox(form, AfxLoadString(text).c_str(), AfxLoadString(caption).c_str(), MB_OK | icon);
+}
 
 }  // namespace
 
@@ -46,8 +52,8 @@ void CSendAdviceDlg::SetDefaults() {
     if (parent) ::GetWindowTextA(parent, title, sizeof title);
     application = title;
   }
-  SetDlgItemText(IDC_ADVICE_FROM, "Anonymous");
-  SetDlgItemText(IDC_ADVICE_TO, "Vandrel Team");
+  SetDlgItemText(IDC_ADVICE_FROM, AfxLoadString(IDS_ADVICE_FROM_DEFAULT).c_str());
+  SetDlgItemText(IDC_ADVICE_TO, AfxLoadString(IDS_ADVICE_TO_DEFAULT).c_str());
   SetDlgItemText(IDC_ADVICE_APPLICATION, application.c_str());
   SetDlgItemText(IDC_ADVICE_VERSION, m_strAppVersion.c_str());
   SetDlgItemText(IDC_ADVICE_MESSAGE, "");
@@ -77,11 +83,10 @@ void CSendAdviceDlg::OnSend() {
   std::string version = GetDlgItemText(IDC_ADVICE_VERSION);
   switch (CheckAdviceFields(from, application, message)) {
     case AdviceCheck::kEmptyField:
-      QxMessageBox(m_hWnd, "Some fields is empty. Please try again", "Error", MB_OK | MB_ICONERROR);
+      Tell(m_hWnd, IDS_ADVICE_EMPTY_FIELD, IDS_CAPTION_ERROR, MB_ICONERROR);
       return;
     case AdviceCheck::kAddressInFrom:
-      QxMessageBox(m_hWnd, "If you want to specify email, please put it to the message field only!", "Error",
-                   MB_OK | MB_ICONERROR);
+      Tell(m_hWnd, IDS_ADVICE_ADDRESS_IN_FROM, IDS_CAPTION_ERROR, MB_ICONERROR);
       return;
     case AdviceCheck::kOk:
       break;
@@ -91,18 +96,16 @@ void CSendAdviceDlg::OnSend() {
   InitCommonControlsEx(&classes);
   HWND send = GetDlgItem(IDC_ADVICE_SEND);
   ::EnableWindow(send, FALSE);
-  CSendingDlg sending(m_hWnd, "Sending advice to Vandrel", from, AdviceSubject(application, version), message);
+  CSendingDlg sending(m_hWnd, AfxLoadString(IDS_ADVICE_SENDING), from, AdviceSubject(application, version), message);
   switch (sending.DoModal()) {
     case kAdviceSent:
-      QxMessageBox(m_hWnd, "The message was sent. Thank you very much!", "Success", MB_OK | MB_ICONINFORMATION);
+      Tell(m_hWnd, IDS_ADVICE_SENT, IDS_CAPTION_SUCCESS, MB_ICONINFORMATION);
       break;
     case kAdviceCancelled:
-      QxMessageBox(m_hWnd, "The sending was canceled. Feel free to send any suggestions!", "Information",
-                   MB_OK | MB_ICONINFORMATION);
+      Tell(m_hWnd, IDS_ADVICE_CANCELLED, IDS_CAPTION_INFORMATION, MB_ICONINFORMATION);
       break;
     case kAdviceNotSent:
-      QxMessageBox(m_hWnd, "Sorry, the message was not sent. Only Direct connection supported.",
-                   "Connection problem", MB_OK | MB_ICONERROR);
+      Tell(m_hWnd, IDS_ADVICE_NOT_SENT, IDS_CAPTION_CONNECTION_PROBLEM, MB_ICONERROR);
       break;
   }
   ::EnableWindow(send, TRUE);

@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "app/win/messages.h"
 #include "db/threat_database.h"
+#include "res/messages.h"
 
 void CProgressBarSink::SetRange(uint32_t high) {
   m_high = high;

@@ -179,7 +179,5 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
   }
-  CWinApp* app = AfxGetApp();
-  if (app && app->m_pMainWnd == this && lParam == 0) return app->OnCmdMsg(id);
   return FALSE;
 }

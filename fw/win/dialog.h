@@ -58,8 +58,7 @@ class CDialog : public CWnd {
   virtual void OnCancel();      // EndDialog(IDCANCEL)
   virtual void DoDataExchange(CDataExchange* dx);
 
-  // IDOK and IDCANCEL go to OnOK and OnCancel; in the application's main
-  // window, other commands are offered to the application object.
+  // IDOK and IDCANCEL go to OnOK and OnCancel.
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   UINT m_nIDTemplate;

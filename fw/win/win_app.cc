@@ -27,10 +27,7 @@ CWinApp::CWinApp(const char* app_name)
       app_name_ = file.substr(0, file.rfind('.'));
     }
   }
-  size_t dot = module.rfind('.');
-  help_path_ = (dot != std::string::npos && dot > module.find_last_of('\\') ? module.substr(0, dot) : module) + ".HLP";
   m_pszAppName = app_name_.c_str();
-  m_pszHelpFilePath = help_path_.c_str();
 }
 
 CWinApp::~CWinApp() {
@@ -44,19 +41,6 @@ int CWinApp::Run() {
 }
 
 int CWinApp::ExitInstance() { return AfxGetQuitCode(); }
-
-BOOL CWinApp::OnCmdMsg(UINT id) {
-  if (id == ID_HELP) {
-    OnHelp();
-    return TRUE;
-  }
-  return FALSE;
-}
-
-void CWinApp::OnHelp() {
-  HWND owner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
-  WinHelpA(owner, m_pszHelpFilePath, HELP_FINDER, 0);
-}
 
 int AfxWinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) {
   CWinApp* app = AfxGetApp();

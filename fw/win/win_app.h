@@ -9,8 +9,6 @@
 
 #include "fw/win/thread.h"
 
-// The framework's standard help command.
-constexpr UINT ID_HELP = 0xE146;
 // The string table entry with the application's title.
 constexpr UINT AFX_IDS_APP_TITLE = 0xE000;
 
@@ -25,20 +23,14 @@ class CWinApp : public CWinThread {
   int Run() override;
   int ExitInstance() override;
 
-  // Commands that no window handled; ID_HELP goes to OnHelp.
-  virtual BOOL OnCmdMsg(UINT id);
-  // The framework's help handler: the application's help file, contents.
-  virtual void OnHelp();
 
   HINSTANCE m_hInstance;
   LPSTR m_lpCmdLine;
   int m_nCmdShow;
-  const char* m_pszAppName;       // the title string, else the program's file name
-  const char* m_pszHelpFilePath;  // the program's path with the extension .HLP
+  const char* m_pszAppName;  // the title string, else the program's file name
 
  private:
   std::string app_name_;
-  std::string help_path_;
 };
 
 CWinApp* AfxGetApp();

@@ -28,3 +28,10 @@ int KindIconIndex(int kind) {
   static const int kIndex[] = {4, 1, 5, 5, 2, 3, 0};
   return kind >= 0 && kind <= 6 ? kIndex[kind] : -1;
 }
+
+void InsertFindingColumns(CListCtrl& list) {
+  list.InsertColumn(0, AfxLoadString(IDS_COLUMN_ADWARE_NAME).c_str(), LVCFMT_LEFT, 100);
+  list.InsertColumn(1, AfxLoadString(IDS_COLUMN_TYPE).c_str(), LVCFMT_LEFT, 80);
+  list.InsertColumn(2, AfxLoadString(IDS_COLUMN_DANGER_LEVEL).c_str(), LVCFMT_LEFT, 80);
+  list.InsertColumn(3, AfxLoadString(IDS_COLUMN_PATH).c_str(), LVCFMT_LEFT, 300);
+}

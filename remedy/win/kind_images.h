@@ -1,5 +1,6 @@
 // The program's one image list of item-kind icons, shared by the results
-// page, the ignore list and the quarantine list. A list control given it
+// page, the ignore list and the quarantine list, and the finding columns
+// the first two share. A list control given it
 // must have LVS_SHAREIMAGELISTS, or the first one destroyed takes it along.
 #ifndef QX_REMEDY_WIN_KIND_IMAGES_H_
 #define QX_REMEDY_WIN_KIND_IMAGES_H_
@@ -13,5 +14,9 @@ CImageList& KindImageList();
 
 // The icon of an item kind 0 to 6 in that list; -1 for another kind.
 int KindIconIndex(int kind);
+
+// Adds the four columns of a finding: "Adware Name", "Type", "Danger Level"
+// and "Path".
+void InsertFindingColumns(CListCtrl& list);
 
 #endif  // QX_REMEDY_WIN_KIND_IMAGES_H_

@@ -3,7 +3,7 @@
 #include "base/env.h"
 #include "db/database_instance.h"
 #include "db/threat_database.h"
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
 #include "remedy/log_file.h"
 #include "remedy/protected_places.h"
 #include "remedy/removal_messages.h"

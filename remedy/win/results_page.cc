@@ -12,7 +12,6 @@
 #include "remedy/win/spyware_info_dlg.h"
 #include "res/resource.h"
 #include "scan/found_list.h"
-#include "ui/win/page_look.h"
 #include "vault/ignore_list.h"
 #include "vault/ignore_list_instance.h"
 #include "vault/quarantine_item.h"
@@ -35,29 +34,24 @@ std::string ShortenedForMessage(const std::string& path) {
 
 }  // namespace
 
-CListOfSpywareFoundDlg::CListOfSpywareFoundDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CListOfSpywareFoundDlg::CListOfSpywareFoundDlg(CWnd* parent) : CPageDialog(IDD, parent) {}
 
 CListOfSpywareFoundDlg::~CListOfSpywareFoundDlg() = default;
 
 void CListOfSpywareFoundDlg::DoDataExchange(CDataExchange* dx) {
-  CDialog::DoDataExchange(dx);
+  CPageDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_RESULTS_LIST, m_list);
 }
 
 BOOL CListOfSpywareFoundDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  m_stTitle.SubclassDlgItem(IDC_PAGE_TITLE, this);
-  ApplyPageTitleLook(m_stTitle);
+  CPageDialog::OnInitDialog();
   FillList();
   return TRUE;
 }
 
 void CListOfSpywareFoundDlg::FillList() {
   CImageList& images = KindImageList();
-  m_list.InsertColumn(0, "Adware Name", LVCFMT_LEFT, 100);
-  m_list.InsertColumn(1, "Type", LVCFMT_LEFT, 80);
-  m_list.InsertColumn(2, "Danger Level", LVCFMT_LEFT, 80);
-  m_list.InsertColumn(3, "Path", LVCFMT_LEFT, 300);
+  InsertFindingColumns(m_list);
   m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES |
                           LVS_EX_FULLROWSELECT);
   m_list.SetImageList(images, LVSIL_SMALL);
@@ -128,8 +122,7 @@ void CListOfSpywareFoundDlg::OnIgnore() {
   } else {
     // The entries are in the list for this run, but the file kept its old
     // contents: saying they were added would not survive a restart.
-    AfxMessageBox("The Ignore list could not be saved. The selected items are ignored until the program ends.",
-                  MB_ICONSTOP);
+    AfxMessageBox(IDS_IGNORE_LIST_NOT_SAVED, MB_ICONSTOP);
   }
 }
 
@@ -168,7 +161,7 @@ void CListOfSpywareFoundDlg::OnQuarantine() {
   // A path too long for the quarantine file is refused before anything of
   // the others is touched.
   if (!refused.empty())
-    AfxMessageBox(("These items cannot be quarantined, their paths are too long:" + refused).c_str(), MB_ICONSTOP);
+    AfxMessageBox((AfxLoadString(IDS_PATHS_TOO_LONG) + refused).c_str(), MB_ICONSTOP);
   if (work.empty()) {
     if (refused.empty()) AfxMessageBox(IDS_NO_ITEMS_SELECTED, MB_ICONSTOP);
     return;
@@ -186,7 +179,7 @@ void CListOfSpywareFoundDlg::OnQuarantine() {
   }
   std::string left;
   for (const std::string& path : progress.Failures()) left += "\n" + ShortenedForMessage(path);
-  AfxMessageBox(("These items could not be quarantined and stay where they are:" + left).c_str(), MB_ICONSTOP);
+  AfxMessageBox((AfxLoadString(IDS_NOT_QUARANTINED) + left).c_str(), MB_ICONSTOP);
 }
 
 BOOL CListOfSpywareFoundDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -196,10 +189,6 @@ BOOL CListOfSpywareFoundDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_RESULTS_IGNORE: OnIgnore(); return TRUE;
       case IDC_RESULTS_DELETE: OnDelete(); return TRUE;
       case IDC_RESULTS_QUARANTINE: OnQuarantine(); return TRUE;
-      case IDOK:
-      case IDCANCEL:
-        // A child page has no OK or Cancel of its own.
-        return TRUE;
       default: break;
     }
   }
@@ -221,16 +210,4 @@ BOOL CListOfSpywareFoundDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* res
     }
   }
   return CDialog::OnNotify(wParam, lParam, result);
-}
-
-LRESULT CListOfSpywareFoundDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_PAINT: {
-      PaintPage(m_hWnd);
-      return 0;
-    }
-    default:
-      break;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
 }

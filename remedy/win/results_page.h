@@ -8,13 +8,12 @@
 #include <string>
 
 #include "fw/win/controls.h"
-#include "fw/win/dialog.h"
+#include "ui/win/page_dialog.h"
 #include "ui/win/markup_label.h"
-#include "ui/win/title_label.h"
 
 struct FoundItem;
 
-class CListOfSpywareFoundDlg : public CDialog {
+class CListOfSpywareFoundDlg : public CPageDialog {
  public:
   enum { IDD = 136 };
 
@@ -25,7 +24,6 @@ class CListOfSpywareFoundDlg : public CDialog {
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   CListCtrl& List() { return m_list; }
 
@@ -37,13 +35,11 @@ class CListOfSpywareFoundDlg : public CDialog {
   void OnIgnore();
   void OnDelete();
   void OnQuarantine();
-  void OnPaint();
   // The finding a row stands for (its position in the found list is kept
   // with the row), or null.
   const FoundItem* FindingOfRow(int row) const;
 
   CListCtrl m_list;
-  CTitleLabel m_stTitle;
   // A markup text of the page, bound to no control of its template.
   CMarkupLabel m_stMarkup;
 };

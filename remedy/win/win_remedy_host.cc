@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
 #include "remedy/win/module_registration.h"
-#include "remedy/win/system_message_text.h"
+#include "base/win/system_message.h"
 #include "remedy/windows_folder.h"
 #include "scan/win/win_process_source.h"
 

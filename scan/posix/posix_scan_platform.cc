@@ -1,8 +1,10 @@
 // The native scan platform: drives of the process drive map, folders from the
-// path variable table, no registry and no Windows process list.
+// path variable table, no Windows process list, and a registry only where
+// one is given (the hives of a volume scanned offline).
 #include "base/posix/drive_map.h"
 #include "scan/path_variables.h"
 #include "scan/posix/posix_directory_source.h"
+#include "scan/posix/posix_scan_platform.h"
 #include "scan/process_source.h"
 #include "scan/scan_platform.h"
 
@@ -10,9 +12,10 @@ namespace {
 
 class PosixScanPlatform : public ScanPlatform {
  public:
-  explicit PosixScanPlatform(const PathVariableTable& folders) : folders_(folders) {}
+  PosixScanPlatform(const PathVariableTable& folders, RegistrySource* registry)
+      : folders_(folders), registry_(registry) {}
 
-  RegistrySource* Registry() override { return nullptr; }
+  RegistrySource* Registry() override { return registry_; }
   DirectorySource* Directories() override { return &directories_; }
   ProcessSource* Processes() override { return &processes_; }
 
@@ -52,6 +55,7 @@ class PosixScanPlatform : public ScanPlatform {
   }
 
   const PathVariableTable& folders_;
+  RegistrySource* registry_;
   PosixDirectorySource directories_;
   EmptyProcessSource processes_;
 };
@@ -59,5 +63,10 @@ class PosixScanPlatform : public ScanPlatform {
 }  // namespace
 
 std::unique_ptr<ScanPlatform> NewPlatformScanPlatform(const PathVariableTable& folders) {
-  return std::make_unique<PosixScanPlatform>(folders);
+  return std::make_unique<PosixScanPlatform>(folders, nullptr);
+}
+
+std::unique_ptr<ScanPlatform> NewPosixScanPlatform(const PathVariableTable& folders,
+                                                   RegistrySource* registry) {
+  return std::make_unique<PosixScanPlatform>(folders, registry);
 }

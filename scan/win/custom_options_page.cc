@@ -2,30 +2,29 @@
 
 #include <shlobj.h>
 
-#include "app/win/process_objects.h"
 #include "fw/win/com_init.h"
 #include "fw/win/error_mode.h"
 #include "fw/win/message_box.h"
+#include "fw/win/module.h"
 #include "res/resource.h"
 #include "scan/option_builder.h"
 #include "scan/scan_lifetime.h"
 #include "scan/scan_options.h"
 #include "scan/win/method_selection_page.h"
-#include "ui/win/page_look.h"
+#include "scan/win/option_pages.h"
 
-CSpyWareCustomSearchOptions::CSpyWareCustomSearchOptions(CWnd* parent) : CDialog(IDD, parent) {}
+CSpyWareCustomSearchOptions::CSpyWareCustomSearchOptions(CWnd* parent) : CPageDialog(IDD, parent) {}
 
 CSpyWareCustomSearchOptions::~CSpyWareCustomSearchOptions() = default;
 
 void CSpyWareCustomSearchOptions::DoDataExchange(CDataExchange* dx) {
-  CDialog::DoDataExchange(dx);
-  DDX_Control(dx, IDC_PAGE_TITLE, m_title);
+  CPageDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_CUSTOM_DRIVE_TREE, m_tree);
   DDX_Control(dx, IDC_CUSTOM_FOLDER_EDIT, m_folder);
 }
 
 BOOL CSpyWareCustomSearchOptions::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CPageDialog::OnInitDialog();
   // Check boxes in a tree are turned on after its creation.
   m_tree.ModifyStyle(TVS_CHECKBOXES, 0);
   m_tree.ModifyStyle(0, TVS_CHECKBOXES);
@@ -40,7 +39,6 @@ BOOL CSpyWareCustomSearchOptions::OnInitDialog() {
     for (int id : {IDC_CUSTOM_ALL_DRIVES, IDC_CUSTOM_FOLDER, IDC_CUSTOM_DRIVES})
       ::SendMessageA(GetDlgItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(bold)), TRUE);
   }
-  ApplyPageTitleLook(m_title);
   return TRUE;
 }
 
@@ -76,7 +74,8 @@ void CSpyWareCustomSearchOptions::OnAreaChoice(int id) {
 void CSpyWareCustomSearchOptions::OnBrowse() {
   BROWSEINFOA browse = {};
   browse.hwndOwner = GetParent() ? GetParent() : m_hWnd;
-  browse.lpszTitle = "Select a folder";
+  std::string title = AfxLoadString(IDS_BROWSE_FOLDER_TITLE);
+  browse.lpszTitle = title.c_str();
   browse.ulFlags = 0x241;  // file-system folders, new dialog style, no new-folder button
   CComInitializer com;      // the new dialog style needs COM on this thread
   for (;;) {
@@ -89,7 +88,7 @@ void CSpyWareCustomSearchOptions::OnBrowse() {
       m_folder.SetWindowText(path);
       return;
     }
-    QxMessageBox(m_hWnd, "Please, select a folder!", nullptr, MB_OK);
+    QxMessageBox(m_hWnd, AfxLoadString(IDS_SELECT_FOLDER).c_str(), nullptr, MB_OK);
   }
 }
 
@@ -107,14 +106,6 @@ BOOL CSpyWareCustomSearchOptions::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CDialog::OnCommand(wParam, lParam);
-}
-
-LRESULT CSpyWareCustomSearchOptions::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PaintPage(m_hWnd);
-    return 0;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
 }
 
 bool CSpyWareCustomSearchOptions::IsScanFolder(const std::string& text) {

@@ -9,10 +9,9 @@
 #include <string>
 
 #include "fw/win/controls.h"
-#include "fw/win/dialog.h"
-#include "ui/win/title_label.h"
+#include "ui/win/page_dialog.h"
 
-class CSpyWareCustomSearchOptions : public CDialog {
+class CSpyWareCustomSearchOptions : public CPageDialog {
  public:
   enum { IDD = 133 };
 
@@ -31,9 +30,6 @@ class CSpyWareCustomSearchOptions : public CDialog {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void OnOK() override {}
-  void OnCancel() override {}
 
   CTreeCtrl& DriveTree() { return m_tree; }
 
@@ -43,7 +39,6 @@ class CSpyWareCustomSearchOptions : public CDialog {
   void OnAreaChoice(int id);
   void OnBrowse();
 
-  CTitleLabel m_title;
   CTreeCtrl m_tree;
   CEdit m_folder;
 };

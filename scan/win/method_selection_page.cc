@@ -3,21 +3,24 @@
 #include <memory>
 #include <string>
 
-#include "app/win/messages.h"
-#include "app/win/process_objects.h"
+#include "base/env.h"
 #include "base/win/program_settings.h"
+#include "db/database_instance.h"
+#include "db/threat_database.h"
 #include "db/win/load_db_thread.h"
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
+#include "res/messages.h"
 #include "res/resource.h"
+#include "scan/found_list.h"
 #include "scan/option_builder.h"
 #include "scan/scan_lifetime.h"
 #include "scan/scan_options.h"
 #include "scan/scan_platform.h"
-#include "ui/win/page_look.h"
+#include "scan/win/option_pages.h"
+#include "update/win/update_dlg.h"
 #include "vault/win/ignore_list_dlg.h"
 #include "vault/win/quarantined_items_list_dlg.h"
-#include "update/win/update_dlg.h"
 
 ScanPlatform* OptionPlatform() {
   static std::unique_ptr<ScanPlatform> platform = NewPlatformScanPlatform(TheThreatDatabase().PathVariables());
@@ -25,7 +28,7 @@ ScanPlatform* OptionPlatform() {
 }
 
 CQuellixMethodSelection::CQuellixMethodSelection(CWnd* parent)
-    : CDialog(IDD, parent), m_nMethod(kExpress), m_pLoadThread(nullptr) {}
+    : CPageDialog(IDD, parent), m_nMethod(kExpress), m_pLoadThread(nullptr) {}
 
 CQuellixMethodSelection::~CQuellixMethodSelection() {
   // The frame is going while a load runs: close the progress window first,
@@ -37,8 +40,7 @@ CQuellixMethodSelection::~CQuellixMethodSelection() {
 }
 
 void CQuellixMethodSelection::DoDataExchange(CDataExchange* dx) {
-  CDialog::DoDataExchange(dx);
-  DDX_Control(dx, IDC_PAGE_TITLE, m_title);
+  CPageDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_METHOD_DESCRIPTION, m_stDescription);
 }
 
@@ -60,7 +62,7 @@ void CQuellixMethodSelection::SetUpDescription() {
 }
 
 BOOL CQuellixMethodSelection::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CPageDialog::OnInitDialog();
   m_nMethod = kExpress;
   CheckDlgButton(IDC_METHOD_EXPRESS, BST_CHECKED);
   CheckDlgButton(IDC_METHOD_DEEP, BST_UNCHECKED);
@@ -81,7 +83,6 @@ BOOL CQuellixMethodSelection::OnInitDialog() {
     for (int id : {IDC_METHOD_EXPRESS, IDC_METHOD_DEEP, IDC_METHOD_CUSTOM})
       ::SendMessageA(GetDlgItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(bold)), TRUE);
   }
-  ApplyPageTitleLook(m_title);
   SetUpDescription();
 
   if (g_startupLoad) StartLoad();
@@ -119,11 +120,8 @@ LRESULT CQuellixMethodSelection::WindowProc(UINT message, WPARAM wParam, LPARAM 
     case WM_DB_LOADED:
       OnDbLoaded(wParam);
       return 0;
-    case WM_PAINT:
-      PaintPage(m_hWnd);
-      return 0;
   }
-  return CDialog::WindowProc(message, wParam, lParam);
+  return CPageDialog::WindowProc(message, wParam, lParam);
 }
 
 // The options are rebuilt only once no scan thread reads them; the frame
@@ -165,8 +163,32 @@ void CQuellixMethodSelection::ReloadDatabase() {
   StartLoad();
 }
 
+CQuellixMethodSelection::FileStamp CQuellixMethodSelection::StampOfDatabase() {
+  FileStamp stamp;
+  stamp.taken = true;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  const std::string path = Env::Default()->ProgramFolder() + "vizuz.dat";
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return stamp;
+  stamp.exists = true;
+  stamp.size_high = data.nFileSizeHigh;
+  stamp.size_low = data.nFileSizeLow;
+  stamp.written = data.ftLastWriteTime;
+  return stamp;
+}
+
+bool CQuellixMethodSelection::DatabaseFileChanged() const {
+  if (!m_loadedStamp.taken) return false;
+  const FileStamp now = StampOfDatabase();
+  return now.exists != m_loadedStamp.exists || now.size_high != m_loadedStamp.size_high ||
+         now.size_low != m_loadedStamp.size_low ||
+         CompareFileTime(&now.written, &m_loadedStamp.written) != 0;
+}
+
 void CQuellixMethodSelection::StartLoad() {
   if (m_pLoadThread) return;
+  // Taken before the load reads the file: a change during the load is seen
+  // as one afterwards.
+  m_loadedStamp = StampOfDatabase();
   std::string caption = AfxLoadString(IDS_PLEASE_WAIT);
   std::string text = AfxLoadString(IDS_PREPARING_DATABASE);
   HWND bar = m_progress.Show(caption.c_str(), text.c_str(), this);

@@ -7,15 +7,14 @@
 #include <windows.h>
 
 #include "fw/win/controls.h"
-#include "fw/win/dialog.h"
+#include "ui/win/page_dialog.h"
 #include "remedy/win/progress_dlg.h"
 #include "ui/win/markup_label.h"
-#include "ui/win/title_label.h"
 
 class CLoadDbThread;
 class ScanPlatform;
 
-class CQuellixMethodSelection : public CDialog {
+class CQuellixMethodSelection : public CPageDialog {
  public:
   enum { IDD = 131 };
   enum Method { kExpress = 0, kDeep = 1, kCustom = 2 };
@@ -33,6 +32,10 @@ class CQuellixMethodSelection : public CDialog {
   bool IsLoading() const { return m_pLoadThread != nullptr; }
   // Empties the database and loads it again (after an update).
   void ReloadDatabase();
+  // Whether vizuz.dat is no longer the file the last load read (another
+  // instance of the program updated it): its size or last write differs.
+  // False before any load.
+  bool DatabaseFileChanged() const;
 
   // The tools the page and the frame's menu start: the ignore list and the
   // quarantined items dialogs, modal.
@@ -46,9 +49,6 @@ class CQuellixMethodSelection : public CDialog {
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  // A page does not end on Enter or Escape; the frame does.
-  void OnOK() override {}
-  void OnCancel() override {}
 
  protected:
   // The description text under the tools, drawn as markup on the page's
@@ -61,10 +61,19 @@ class CQuellixMethodSelection : public CDialog {
   void FinishLoadThread();
 
   int m_nMethod;
-  CTitleLabel m_title;
   CMarkupLabel m_stDescription;
   CProgressDlg m_progress;
   CLoadDbThread* m_pLoadThread;
+  // vizuz.dat as the last load began (taken: there was a load): whether it
+  // was there, its size and its last write.
+  struct FileStamp {
+    bool taken = false;
+    bool exists = false;
+    DWORD size_high = 0, size_low = 0;
+    FILETIME written = {};
+  };
+  static FileStamp StampOfDatabase();
+  FileStamp m_loadedStamp;
 };
 
 // The platform the search methods take their roots, folders and drives

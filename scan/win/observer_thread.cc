@@ -1,6 +1,6 @@
 #include "scan/win/observer_thread.h"
 
-#include "app/win/messages.h"
+#include "res/messages.h"
 #include "scan/win/scan_thread.h"
 
 CObserverThread::CObserverThread(HWND page, CScanThread* scan_thread)

@@ -1,6 +1,5 @@
 #include "scan/win/scan_thread.h"
 
-#include "base/env.h"
 #include "db/database_instance.h"
 #include "fw/win/error_mode.h"
 #include "db/threat_database.h"
@@ -8,7 +7,7 @@
 #include "scan/scan_options.h"
 #include "vault/ignore_list_instance.h"
 
-CScanThread::CScanThread() : m_report([this] { return StopRequested(); }) {
+CScanThread::CScanThread(Env* env) : m_report([this] { return StopRequested(); }) {
   m_bAutoDelete = FALSE;
   CThreatDatabase& database = TheThreatDatabase();
   m_platform = NewPlatformScanPlatform(database.PathVariables());
@@ -17,7 +16,7 @@ CScanThread::CScanThread() : m_report([this] { return StopRequested(); }) {
   setup.ignoreList = &TheIgnoreList();
   setup.options = &TheScanOptions();
   setup.platform = m_platform.get();
-  setup.env = Env::Default();
+  setup.env = env;
   setup.found = &TheFoundList();
   setup.reportHook = &m_report;
   setup.pauses = true;

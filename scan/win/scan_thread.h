@@ -14,15 +14,16 @@
 #include "scan/scan_status.h"
 
 class CThreatDatabase;
+class Env;
 class CIgnoreList;
 struct ScanOptions;
 
 class CScanThread : public CWinThread, public ScanWorker {
  public:
-  // The program's own database, ignore list, scan options and found list.
-  // The platform is built here, so psapi.dll is loaded by name now and
-  // freed with the object.
-  CScanThread();
+  // The program's own database, ignore list, scan options and found list;
+  // files are read through env. The platform is built here, so psapi.dll
+  // is loaded by name now and freed with the object.
+  explicit CScanThread(Env* env);
   ~CScanThread() override;
 
   BOOL InitInstance() override { return TRUE; }

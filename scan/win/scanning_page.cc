@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/win/messages.h"
+#include "base/env.h"
 #include "fw/win/message_box.h"
+#include "fw/win/module.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "scan/found_list.h"
 #include "scan/scan_lifetime.h"
 #include "scan/scan_status.h"
 #include "scan/win/observer_thread.h"
 #include "scan/win/scan_thread.h"
-#include "fw/win/module.h"
-#include "ui/win/page_look.h"
 
 namespace {
 
@@ -43,10 +43,6 @@ const CounterControl kCounters[] = {
     {IDC_SCAN_COOKIES_INFECTED, &ScanStatus::cookiesInfected, kInfectedColour},
 };
 
-// Shown while the frame waits for a stopped scan thread to finish the item
-// in hand.
-const char kStoppingText[] = "Stopping the scan, please wait...";
-
 const CounterControl* CounterById(int id) {
   for (const CounterControl& c : kCounters)
     if (c.id == id) return &c;
@@ -55,7 +51,8 @@ const CounterControl* CounterById(int id) {
 
 }  // namespace
 
-CQuellixScanningGlg::CQuellixScanningGlg(CWnd* parent) : CDialog(IDD, parent), m_pObserver(nullptr) {}
+CQuellixScanningGlg::CQuellixScanningGlg(CWnd* parent)
+    : CPageDialog(IDD, parent), m_pObserver(nullptr), m_pEnv(Env::Default()) {}
 
 CQuellixScanningGlg::~CQuellixScanningGlg() {
   // A scan still running when the page goes is stopped and waited for, so
@@ -69,10 +66,8 @@ CScanThread* CQuellixScanningGlg::ScanThread() const {
 }
 
 BOOL CQuellixScanningGlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  m_stTitle.SubclassDlgItem(IDC_PAGE_TITLE, this);
+  CPageDialog::OnInitDialog();
   m_btnStop.SubclassDlgItem(IDC_SCAN_STOP, this);
-  ApplyPageTitleLook(m_stTitle);
   for (const CounterControl& c : kCounters) SetDlgItemText(c.id, "0");
   return TRUE;
 }
@@ -81,7 +76,7 @@ void CQuellixScanningGlg::StartScan() {
   // The observer lets go of an earlier scan thread before the lifetime
   // retires it; the found list is emptied only once that thread has ended.
   StopObserver();
-  CScanThread* scan = new CScanThread();
+  CScanThread* scan = new CScanThread(m_pEnv);
   if (TheScanLifetime().Start(std::unique_ptr<ScanWorker>(scan))) {
     m_pObserver = new CObserverThread(m_hWnd, scan);
     m_pObserver->CreateThread();
@@ -122,7 +117,9 @@ void CQuellixScanningGlg::EndScan() {
   CScanThread* scan = ScanThread();
   if (scan != nullptr && !scan->HasEnded() && scan->m_hThread != nullptr) {
     if (m_hWnd != nullptr) {
-      SetDlgItemText(IDC_SCAN_CURRENT_ITEM, (std::string("Current item: ") + kStoppingText).c_str());
+      // Shown while the frame waits for the thread to finish the item in hand.
+      SetDlgItemText(IDC_SCAN_CURRENT_ITEM,
+                     (AfxLoadString(IDS_CURRENT_ITEM) + AfxLoadString(IDS_STOPPING_SCAN)).c_str());
       m_btnStop.EnableWindow(FALSE);
     }
     // Messages are handled meanwhile, so the window is drawn and moved as
@@ -159,7 +156,7 @@ LRESULT CQuellixScanningGlg::OnScanStatus(const ScanStatus& status) {
     if (GetDlgItemText(c.id) != text) SetDlgItemText(c.id, text);
   }
   if (!status.currentItem.empty())
-    SetDlgItemText(IDC_SCAN_CURRENT_ITEM, ("Current item: " + status.currentItem).c_str());
+    SetDlgItemText(IDC_SCAN_CURRENT_ITEM, (AfxLoadString(IDS_CURRENT_ITEM) + status.currentItem).c_str());
   if (status.state != kScanFinished) return 0;
 
   StopObserver();
@@ -196,8 +193,6 @@ BOOL CQuellixScanningGlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     OnStop();
     return TRUE;
   }
-  // A child page has no OK or Cancel of its own: Enter and Escape do nothing.
-  if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) return TRUE;
   return CDialog::OnCommand(wParam, lParam);
 }
 
@@ -210,12 +205,8 @@ LRESULT CQuellixScanningGlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       if (brush != nullptr) return reinterpret_cast<LRESULT>(brush);
       break;
     }
-    case WM_PAINT: {
-      PaintPage(m_hWnd);
-      return 0;
-    }
     default:
       break;
   }
-  return CDialog::WindowProc(message, wParam, lParam);
+  return CPageDialog::WindowProc(message, wParam, lParam);
 }

@@ -7,14 +7,14 @@
 #include <windows.h>
 
 #include "fw/win/controls.h"
-#include "fw/win/dialog.h"
-#include "ui/win/title_label.h"
+#include "ui/win/page_dialog.h"
 
 class CObserverThread;
+class Env;
 class CScanThread;
 struct ScanStatus;
 
-class CQuellixScanningGlg : public CDialog {
+class CQuellixScanningGlg : public CPageDialog {
  public:
   enum { IDD = 132 };
 
@@ -31,6 +31,10 @@ class CQuellixScanningGlg : public CDialog {
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The Env the page's scans read files through: the platform's unless a
+  // test gives one of its own, which must outlive the scans.
+  void SetScanEnv(Env* env) { m_pEnv = env; }
 
   // The scan thread of the current scan, or of a stopped one still
   // finishing (null once it has ended and been let go).
@@ -50,7 +54,7 @@ class CQuellixScanningGlg : public CDialog {
   HBRUSH OnCtlColor(HDC dc, HWND control);
 
   CObserverThread* m_pObserver;
-  CTitleLabel m_stTitle;
+  Env* m_pEnv;
   CButton m_btnStop;
 };
 

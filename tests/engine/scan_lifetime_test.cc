@@ -20,42 +20,10 @@ namespace {
 
 using scantest::DbBuilder;
 using scantest::Describe;
-using scantest::ForwardingEnv;
+using scantest::HoldingEnv;
 using scantest::ScratchFolder;
 using scantest::TestPlatform;
 using Strings = std::vector<std::string>;
-
-// Holds the opening of one file (for its checksum) until it is opened: the
-// scan thread is then busy with that file for as long as the test wants.
-class GateEnv : public ForwardingEnv {
- public:
-  explicit GateEnv(std::string path) : path_(std::move(path)) {}
-  void Open() {
-    std::lock_guard<std::mutex> lock(mu_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  void WaitEntered() {
-    std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait(lock, [this] { return entered_; });
-  }
-  std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
-    if (path == path_) {
-      std::unique_lock<std::mutex> lock(mu_);
-      entered_ = true;
-      cv_.notify_all();
-      cv_.wait(lock, [this] { return open_; });
-    }
-    return real_->OpenSequential(path);
-  }
-
- private:
-  std::string path_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool entered_ = false;
-  bool open_ = false;
-};
 
 // A scan driver on a std::thread, as the program's scan thread runs one.
 class ThreadWorker : public ScanWorker {
@@ -123,14 +91,14 @@ TEST_F(ScanLifetimeTest, NewStartEmptiesTheListOnlyOnceTheOldScanHasEnded) {
   ScanOptions old_options, new_options;
   old_options.folders = {dir_.Path("old")};
   new_options.folders = {dir_.Path("new")};
-  GateEnv gate(dir_.Path("old\\evil.exe"));
+  HoldingEnv gate(dir_.Path("old\\evil.exe"));
   ScanLifetime lifetime(&found_);
 
   auto old_scan = Worker(&old_options, &gate);
   // The old scan finishes the file in hand once asked to stop, and finds it.
-  old_scan->on_stop = [&] { gate.Open(); };
+  old_scan->on_stop = [&] { gate.Release(); };
   ASSERT_TRUE(lifetime.Start(std::move(old_scan)));
-  gate.WaitEntered();
+  ASSERT_TRUE(gate.WaitHeld());
   EXPECT_FALSE(lifetime.IsIdle());
 
   ASSERT_TRUE(lifetime.Start(Worker(&new_options, Env::Default())));
@@ -142,14 +110,14 @@ TEST_F(ScanLifetimeTest, NewStartEmptiesTheListOnlyOnceTheOldScanHasEnded) {
 TEST_F(ScanLifetimeTest, StoppedScanIsIdleOnlyOnceItsThreadHasEnded) {
   ScanOptions options;
   options.folders = {dir_.Path("old"), dir_.Path("new")};
-  GateEnv gate(dir_.Path("old\\evil.exe"));
+  HoldingEnv gate(dir_.Path("old\\evil.exe"));
   ScanLifetime lifetime(&found_);
   ASSERT_TRUE(lifetime.Start(Worker(&options, &gate)));
-  gate.WaitEntered();
+  ASSERT_TRUE(gate.WaitHeld());
 
   lifetime.RequestStop();
   EXPECT_FALSE(lifetime.IsIdle());
-  gate.Open();
+  gate.Release();
   // As the page waits: without blocking, until the thread has ended.
   while (!lifetime.IsIdle()) std::this_thread::yield();
   lifetime.Retire();

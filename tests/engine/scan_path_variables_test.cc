@@ -87,6 +87,33 @@ TEST_F(PathVariablesTest, Expansions) {
   }
 }
 
+// Paths made of nothing but variables, as a hostile database would store
+// them: every occurrence is expanded as for any path, up to the cap, and the
+// rest stays as stored; the loader's route writes the same text.
+TEST_F(PathVariablesTest, RepeatedVariablesExpandUpToTheCap) {
+  auto repeat = [](const std::string& piece, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  const std::string sys = "C:\\WINDOWS\\SYSTEM32";
+  // Below the cap: all of them.
+  EXPECT_EQ(Expand(repeat("%SysDir%", 100)), repeat(sys, 100));
+  EXPECT_EQ(PlanAndWrite("x" + repeat("%SysDir%", 100)), "X" + repeat("%SYSDIR%", 100));
+  // Far past it: expanded while the result stays within the cap.
+  const size_t n = 20000;
+  const size_t fit = kMaxExpandedPath / sys.size();
+  const std::string stored = repeat("%sysdir%", n);
+  const std::string expected = repeat(sys, fit) + repeat("%SYSDIR%", n - fit);
+  EXPECT_EQ(Expand(stored), expected);
+  EXPECT_EQ(PlanAndWrite(stored), expected);
+  // An empty folder removes every occurrence, however many.
+  EXPECT_EQ(Expand(repeat("%Cookies%", n) + "\\x"), "\\X");
+  // Near-misses of a large group are no occurrence.
+  EXPECT_EQ(Expand(repeat("%Common ", 1000) + "%CommonFiles%"),
+            repeat("%COMMON ", 1000) + "C:\\PROGRAM FILES\\COMMON FILES");
+}
+
 TEST_F(PathVariablesTest, ExpandReportsAReplacement) {
   struct {
     const char* stored;

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +72,12 @@ class DbBuilder {
     payload_.sections[section].checksums.push_back({md5, static_cast<uint32_t>(record)});
   }
   bool Load(CThreatDatabase* db) const { return db->LoadPayload(WritePayload(payload_)) == 1; }
+  // The database as a file, for the tools that load one.
+  bool WriteFile(const std::string& path) const {
+    std::string image, error;
+    return EncodeDatabaseImage(WritePayload(payload_), &image, &error) &&
+           Env::Default()->WriteFileAtomically(path, image);
+  }
 
  private:
   Payload payload_;
@@ -297,6 +306,45 @@ class ForwardingEnv : public Env {
 
  protected:
   Env* real_ = Env::Default();
+};
+
+// Holds each opening (for a checksum) of a file that `holds` picks until
+// Release: the thread reading it is busy with that file for as long as the
+// test wants, and the test knows when it has got there.
+class HoldingEnv : public ForwardingEnv {
+ public:
+  explicit HoldingEnv(std::function<bool(const std::string& path)> holds) : holds_(std::move(holds)) {}
+  // Holds the one file named so.
+  explicit HoldingEnv(const std::string& held_path)
+      : HoldingEnv([held_path](const std::string& path) { return path == held_path; }) {}
+
+  // Waits until an opening is held; false when the timeout passed first.
+  bool WaitHeld(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, timeout, [this] { return held_; });
+  }
+  // Lets the held opening and every later one through.
+  void Release() {
+    std::lock_guard<std::mutex> lock(mu_);
+    released_ = true;
+    cv_.notify_all();
+  }
+  std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
+    if (holds_(path)) {
+      std::unique_lock<std::mutex> lock(mu_);
+      held_ = true;
+      cv_.notify_all();
+      cv_.wait(lock, [this] { return released_; });
+    }
+    return real_->OpenSequential(path);
+  }
+
+ private:
+  std::function<bool(const std::string& path)> holds_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool held_ = false;
+  bool released_ = false;
 };
 
 inline std::vector<std::string> Describe(const FoundList& found) {

@@ -15,6 +15,7 @@
 #include "db/codec_stream.h"
 #include "db/payload_reader.h"
 #include "db/payload_writer.h"
+#include "update/release_crypto.h"
 
 namespace {
 
@@ -260,7 +261,10 @@ TEST_F(QuellixDbTest, DumpShowsATextCutAtAZeroByte) {
 TEST_F(QuellixDbTest, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"build"}, {"build", "a.json"}, {"dump"}, {"dump", "a", "b"}, {"frobnicate", "x"},
-      {"ignore-build", "a"}, {"ignore-dump"}};
+      {"ignore-build", "a"}, {"ignore-dump"}, {"keygen", "a"}, {"sign", "--key", "k", "x.dat"},
+      {"sign", "--key", "k", "--version", "5"}, {"sign", "--key", "k", "--version", "5", "a", "b"},
+      {"sign", "--key", "k", "--key", "k", "--version", "5", "a"}, {"verify", "--key", "k", "a"},
+      {"verify", "--key", "k", "--version", "5", "a", "b"}, {"verify", "--key", "k", "--bogus", "a", "b"}};
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), kExitUsage);
     EXPECT_EQ(err_.rfind("usage: quellix-db build SOURCE.json OUT.dat", 0), 0u) << err_;
@@ -329,6 +333,70 @@ TEST_F(QuellixDbTest, IgnoreDumpRefusesDamagedFiles) {
   ExpectRefused(Run({"ignore-dump", wrong}), "not an ignore list: its version is not 1.0");
   EXPECT_TRUE(Env::Default()->FileExists(wrong));  // the tool deletes nothing
   ExpectRefused(Run({"ignore-dump", TempPath(".dat")}), "cannot read the file");
+}
+
+// The maker's release tools: a key pair, a signed manifest beside the
+// database, and verify's answer for every way the pair can go wrong.
+TEST_F(QuellixDbTest, KeygenSignVerify) {
+  // The Win32 tool verifies only; the window tests check it under Wine
+  // against signatures that openssl made.
+  if (!NewPlatformReleaseSigner()) GTEST_SKIP() << "no signer on this platform";
+  const std::string priv = TempPath(".key"), pub = TempPath(".pub"), other_priv = TempPath(".key"),
+                    other_pub = TempPath(".pub");
+  ASSERT_EQ(Run({"keygen", priv, pub}), kExitOk) << err_;
+  ASSERT_EQ(Run({"keygen", other_priv, other_pub}), kExitOk) << err_;
+  EXPECT_EQ(Read(priv).rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
+  EXPECT_EQ(Read(pub).rfind("-----BEGIN PUBLIC KEY-----", 0), 0u);
+  // A key is never overwritten.
+  const std::string kept = Read(priv);
+  ExpectRefused(Run({"keygen", priv, TempPath(".pub")}), "already exists");
+  EXPECT_EQ(Read(priv), kept);
+
+  const std::string source = WriteTemp(".json", R"({"threats": [], "sections": {}})");
+  const std::string dat = TempPath(".dat");
+  ASSERT_EQ(Run({"build", source, dat}), kExitOk) << err_;
+  const std::string sig = TempPath(".sig");
+  ASSERT_EQ(Run({"sign", "--key", priv, "--version", "1201", dat, "--out", sig}), kExitOk) << err_;
+  EXPECT_EQ(Read(sig).rfind("version 1201\nsize " + std::to_string(Read(dat).size()) + "\nsha256 ", 0), 0u);
+  ASSERT_EQ(Run({"verify", "--key", pub, dat, sig}), kExitOk) << err_;
+  EXPECT_EQ(out_, "good signature: version 1201, " + std::to_string(Read(dat).size()) + " bytes\n");
+
+  // Without --out the manifest is vizuz.sig beside the database.
+  const std::string beside = testing::TempDir() + "vizuz.sig";
+  files_.push_back(beside);
+  ASSERT_EQ(Run({"sign", "--version", "7", "--key", priv, dat}), kExitOk) << err_;
+  EXPECT_EQ(Read(beside).rfind("version 7\n", 0), 0u);
+
+  std::string changed = Read(dat);
+  changed[changed.size() / 2] ^= 1;
+  const std::string changed_dat = WriteTemp(".dat", changed);
+  const std::string longer_dat = WriteTemp(".dat", Read(dat) + "x");
+  const std::string forged = WriteTemp(".sig", [&] {
+    std::string m = Read(sig);
+    m.replace(0, 12, "version 1301");
+    return m;
+  }());
+  const std::string garbage = WriteTemp(".sig", "version 1\n");
+  const struct {
+    const char* what;
+    std::string key, db, manifest, reason;
+  } bad[] = {
+      {"other key", other_pub, dat, sig, "not of a trusted key"},
+      {"changed database", pub, changed_dat, sig, "SHA-256"},
+      {"longer database", pub, longer_dat, sig, "size"},
+      {"changed manifest", pub, dat, forged, "not of a trusted key"},
+      {"malformed manifest", pub, dat, garbage, "manifest"},
+      {"private key given as public", priv, dat, sig, "not a public key"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.what);
+    ExpectRefused(Run({"verify", "--key", c.key, c.db, c.manifest}), c.reason);
+  }
+  // Only a database the program loads is signed, at a version it records.
+  ExpectRefused(Run({"sign", "--key", priv, "--version", "5", source}), "not a database");
+  for (const char* v : {"0", "-1", "2147483648", "12x"})
+    ExpectRefused(Run({"sign", "--key", priv, "--version", v, dat}), "--version");
+  ExpectRefused(Run({"sign", "--key", pub, "--version", "5", dat}), pub);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/win/addon_library.h"
 #include "gtest/gtest.h"
 #include "res/about_resource.h"
 #include "res/resource.h"
@@ -196,6 +197,15 @@ TEST(AboutBox, TheProgramsAboutCommandLoadsTheLibraryOnlyWhileItShows) {
   EXPECT_TRUE(shown);
   EXPECT_TRUE(loaded_while_shown);
   EXPECT_TRUE(unloaded_after);
+}
+
+// The credits the program hands over, from its string table: the control
+// codes that mark headings (tab) and emphasised lines (carriage return)
+// survive the resource compiler, and the version takes its place.
+TEST(AboutText, HasItsMarksAndTheVersion) {
+  EXPECT_EQ(AboutText("2.0"),
+            "\tQuellix Free\n\n\rPublic Release 2.0\n\nAnti-spyware scanner and remover\n\n\tMade by\n"
+            "\rVandrel Software\nVandrel Investigation Team\n\nhttp://www.vandrel.example/\n");
 }
 
 }  // namespace

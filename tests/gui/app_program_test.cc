@@ -88,15 +88,17 @@ TEST(QuellixStart, FromAnotherCurrentFolderItFindsItsFiles) {
   HWND frame = WaitForFrame(program, kTimeout);
   ASSERT_NE(frame, nullptr);
   // The database loads (Next comes back) and no loading error shows.
+  // Without Tips.DLL the start-up tip's message comes first: answer it.
+  HWND tips = shell_test::WaitForMessageBox(program.Id(), "Can't load 'Tips.DLL'", kTimeout);
+  ASSERT_NE(tips, nullptr);
+  shell_test::AnswerOk(tips);
+  ASSERT_TRUE(gui::WaitForGone(tips, kTimeout));
+  // The database loads: Next comes back, which a failed load never lets it
+  // do (its error ends the program instead).
   HWND next = GetDlgItem(frame, IDC_FRAME_NEXT);
-  DWORD start = GetTickCount();
-  while (!IsWindowEnabled(next) && GetTickCount() - start < kTimeout) Sleep(50);
-  EXPECT_TRUE(IsWindowEnabled(next));
-  EXPECT_EQ(shell_test::WaitForMessageBox(program.Id(), "Spyware Database Loading Error", 500), nullptr);
+  EXPECT_TRUE(gui::WaitUntil([&] { return IsWindowEnabled(next) != 0; }, kTimeout));
+  EXPECT_EQ(shell_test::WaitForMessageBox(program.Id(), "Spyware Database Loading Error", 0), nullptr);
   gui::ChooseMenuCommand(frame, ID_FILE_EXIT);
-  // Without Tips.DLL its message may stand in the way: answer it.
-  if (HWND box = shell_test::WaitForMessageBox(program.Id(), "Can't load 'Tips.DLL'", 2000))
-    shell_test::AnswerOk(box);
   ASSERT_TRUE(program.WaitForExit(kTimeout));
   EXPECT_EQ(program.ExitCode(), 0u);
 }
@@ -140,16 +142,16 @@ TEST(QuellixStart, MissingTipsAndAboutAreReportedAtEachUse) {
                         {ID_HELP_TIP_OF_THE_DAY, "Can't load 'Tips.DLL'"},
                         {ID_HELP_ABOUT, "Can't load 'About.DLL'"},
                         {ID_HELP_ABOUT, "Can't load 'About.DLL'"}};
+  ASSERT_TRUE(gui::WaitForGone(box, kTimeout));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    // Wait until the last box has gone before asking again.
-    Sleep(300);
     gui::ChooseMenuCommand(frame, c.command);
     HWND shown = shell_test::WaitForMessageBox(program.Id(), c.message, kTimeout);
     ASSERT_NE(shown, nullptr);
     shell_test::AnswerOk(shown);
+    // Gone before the next command, whose box may read the same.
+    ASSERT_TRUE(gui::WaitForGone(shown, kTimeout));
   }
-  Sleep(300);
   gui::ChooseMenuCommand(frame, ID_FILE_EXIT);
   ASSERT_TRUE(program.WaitForExit(kTimeout));
   EXPECT_EQ(program.ExitCode(), 0u);

@@ -103,7 +103,7 @@ bool CloseStartupTip(DWORD pid, DWORD timeout_ms) {
   HWND tip = gui::WaitForWindow(pid, "Tip of the Day - Quellix Pro", "#32770", timeout_ms);
   if (!tip) return false;
   PostMessageA(tip, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-  return true;
+  return gui::WaitForGone(tip, timeout_ms);
 }
 
 HWND WaitForMessageBox(DWORD pid, const std::string& text, DWORD timeout_ms) { return WaitFor(pid, &text, timeout_ms); }

@@ -48,8 +48,8 @@ HWND WaitForAdvert(DWORD pid, DWORD timeout_ms);
 // Closes the advert through its close mark.
 void CloseAdvert(HWND advert);
 
-// Waits for the start-up tip of the day of process pid and closes it;
-// false when it did not show.
+// Waits for the start-up tip of the day of process pid, closes it and
+// waits until it has gone; false when it did not show or stayed.
 bool CloseStartupTip(DWORD pid, DWORD timeout_ms);
 
 // A message box of process pid showing `text`, or null after the timeout.

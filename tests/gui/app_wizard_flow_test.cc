@@ -3,14 +3,16 @@
 // the database load that holds Next back.
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/win/messages.h"
 #include "app/win/process_objects.h"
+#include "base/text.h"
 #include "gtest/gtest.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "scan/found_list.h"
 #include "scan/scan_options.h"
@@ -232,21 +234,24 @@ TEST(WizardFlow, NextWaitsForTheDatabaseLoad) {
   g_startupLoad = true;
   QuietFrame frame;
   bool next_held = false, state_kept = false, loaded = false, next_enabled_after = false;
+  bool progress_gone = false, method_shown = false;
   std::string progress_text;
   INT_PTR result = RunFrame(frame, [&](HWND hwnd) {
     next_held = !IsWindowEnabled(GetDlgItem(hwnd, IDC_FRAME_NEXT)) && frame.IsDatabaseLoading();
-    HWND progress = gui::WaitForOwnWindow("Please wait...", "#32770", 2000);
+    HWND progress = gui::WaitForOwnWindow("Please wait...", "#32770", kTimeout);
     if (progress) {
       progress_text = gui::WindowText(GetDlgItem(progress, IDC_PROGRESS_TEXT));
+      gui::PaintNow(progress);
       gui::SaveScreenshot(progress, gui::ScreenshotFolder() + "progress_dialog.bmp");
     }
     SendClick(hwnd, IDC_FRAME_NEXT);
     state_kept = frame.State() == 0;
-    DWORD start = GetTickCount();
-    while (frame.IsDatabaseLoading() && GetTickCount() - start < kTimeout) Sleep(50);
-    loaded = !frame.IsDatabaseLoading();
+    loaded = gui::WaitUntil([&] { return !frame.IsDatabaseLoading(); }, kTimeout);
     next_enabled_after = IsWindowEnabled(GetDlgItem(hwnd, IDC_FRAME_NEXT)) != 0;
-    Sleep(300);
+    // The page as the user finds it: the progress dialog gone from over it.
+    progress_gone = progress && gui::WaitForGone(progress, kTimeout);
+    method_shown = ShownPage(frame) == kMethod;
+    gui::PaintNow(hwnd);
     gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "page_method.bmp");
     SendClick(hwnd, IDC_FRAME_CLOSE);
   });
@@ -256,6 +261,8 @@ TEST(WizardFlow, NextWaitsForTheDatabaseLoad) {
   EXPECT_TRUE(state_kept);
   EXPECT_TRUE(loaded);
   EXPECT_TRUE(next_enabled_after);
+  EXPECT_TRUE(progress_gone);
+  EXPECT_TRUE(method_shown);
   EXPECT_EQ(progress_text, "Preparing database...");
   EXPECT_TRUE(boxes.boxes.empty());
   // The demo database has threats beside the built-in heuristic one.
@@ -300,12 +307,26 @@ TEST(WizardFlow, CheckForUpdatesOnlyWhereNothingReadsTheDatabase) {
       greyed = (GetMenuState(file, ID_FILE_CHECK_UPDATES, MF_BYCOMMAND) & MF_GRAYED) != 0;
       button_enabled = IsWindowEnabled(GetDlgItem(frame.MethodPage().m_hWnd, IDC_METHOD_UPDATE)) != 0;
       if (!c.offered) {
-        gui::ChooseMenuCommand(hwnd, ID_FILE_CHECK_UPDATES);
-        HWND dialog = gui::WaitForOwnWindow("Quellix Web Update", "#32770", 1500);
-        dialog_opened = dialog != nullptr;
-        if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        // Sent: a refused command returns at once, while the modal update
+        // dialog would hold the send until the watcher closes it.
+        std::atomic<bool> returned{false};
+        std::thread watcher([&] {
+          HWND dialog = nullptr;
+          gui::WaitUntil(
+              [&] {
+                return returned.load() ||
+                       (dialog = gui::WaitForOwnWindow("Quellix Web Update", "#32770", 0)) != nullptr;
+              },
+              kTimeout);
+          dialog_opened = dialog != nullptr;
+          if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_FILE_CHECK_UPDATES, 0), 0);
+        returned.store(true);
+        watcher.join();
       }
-      while (frame.IsDatabaseLoading()) Sleep(50);  // the load ends before the frame does
+      // The load ends before the frame does.
+      gui::WaitUntil([&] { return !frame.IsDatabaseLoading(); }, kTimeout);
       SendClick(hwnd, IDC_FRAME_CLOSE);
     });
     g_startupLoad = false;
@@ -317,55 +338,67 @@ TEST(WizardFlow, CheckForUpdatesOnlyWhereNothingReadsTheDatabase) {
   }
 }
 
+// Each page as the user sees it: the one page shown, its title, painted
+// before the picture is taken.
 TEST(WizardFlow, ScreenshotsOfThePages) {
   gui::LetWineDrawFrames();
   gui::BoxRecorder boxes;
   QuietFrame frame;
+  struct Shot {
+    Page page;
+    std::string title;
+  };
+  std::vector<Shot> shots;
   RunFrame(frame, [&](HWND hwnd) {
+    auto shoot = [&](const char* file) {
+      int page = ShownPage(frame);
+      HWND shown = page == kCustom     ? frame.CustomPage().m_hWnd
+                   : page == kScanning ? frame.ScanningPage().m_hWnd
+                   : page == kResults  ? frame.ResultsPage().m_hWnd
+                                       : frame.MethodPage().m_hWnd;
+      shots.push_back({static_cast<Page>(page), gui::WindowText(GetDlgItem(shown, IDC_PAGE_TITLE))});
+      gui::PaintNow(hwnd);
+      gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + file);
+    };
     SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM, BM_SETCHECK, BST_CHECKED, 0);
     SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_EXPRESS, BM_SETCHECK, 0, 0);
     SendClick(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM);
     Act(hwnd, "next");
-    Sleep(400);
-    gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "page_custom.bmp");
+    shoot("page_custom.bmp");
     std::string folder = TempFolder();
     ChooseQuickCustomScan(frame.CustomPage().m_hWnd, folder);
     Act(hwnd, "next");
-    Sleep(400);
-    gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "page_scanning.bmp");
+    shoot("page_scanning.bmp");
     Act(hwnd, "results");
-    Sleep(400);
-    gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "page_results.bmp");
+    shoot("page_results.bmp");
     SendClick(hwnd, IDC_FRAME_CLOSE);
   });
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_EQ(shots[0].page, kCustom);
+  EXPECT_EQ(shots[0].title, "Custom Search Options");
+  EXPECT_EQ(shots[1].page, kScanning);
+  EXPECT_EQ(shots[1].title, "Scanning for Spyware/Adware");
+  EXPECT_EQ(shots[2].page, kResults);
+  EXPECT_EQ(shots[2].title, "List of Spyware Found");
 }
 
 }  // namespace
 
 namespace {
 
-// A copy of the sleeper helper grown to a large executable, running: the
-// process scan takes a while to hash it.
-class LargeRunningProgram {
+// A copy of the sleeper helper under a name of its own, running.
+class RunningProgramCopy {
  public:
-  LargeRunningProgram() {
+  RunningProgramCopy() {
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
-    folder_ = std::string(temp) + "qx_large_program";
+    folder_ = std::string(temp) + "qx_held_program";
     CreateDirectoryA(folder_.c_str(), nullptr);
     std::string exe = folder_ + "\\" + kName;
     if (!CopyFileA((gui::BinFolder() + "qxtest_sleeper.exe").c_str(), exe.c_str(), FALSE)) return;
-    // Bytes after the image are not loaded: the program runs as before.
-    HANDLE file = CreateFileA(exe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    std::string chunk(1 << 20, 'Q');
-    SetFilePointer(file, 0, nullptr, FILE_END);
-    DWORD written = 0;
-    for (int i = 0; i < 160; ++i) WriteFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr);
-    CloseHandle(file);
     started_ = process_.Start(folder_ + "\\", kName);
   }
-  ~LargeRunningProgram() {
+  ~RunningProgramCopy() {
     process_.Kill();
     process_.WaitForExit(5000);
     DeleteFileA((folder_ + "\\" + kName).c_str());
@@ -374,7 +407,7 @@ class LargeRunningProgram {
   bool started() const { return started_; }
   const std::string& folder() const { return folder_; }
 
-  static constexpr const char* kName = "qxlargeprogram.exe";
+  static constexpr const char* kName = "qxheldprogram.exe";
 
  private:
   std::string folder_;
@@ -384,23 +417,28 @@ class LargeRunningProgram {
 
 }  // namespace
 
-// Stop, then Next at once, while the stopped scan thread still hashes a large
-// running program: the results page is built only after that thread has
-// ended, so the found list it reads is whole and stays so.
+// Stop, then Next at once, while the stopped scan thread is held by a test
+// Env in the checksum of a running program: Next waits, the page saying the
+// scan is stopping, until that thread has ended; the results page then
+// reads the found list whole, the program in hand included.
 TEST(WizardFlow, NextAfterStopWaitsForTheScanThreadToEnd) {
-  LargeRunningProgram program;
+  RunningProgramCopy program;
   ASSERT_TRUE(program.started());
   TheThreatDatabase().Clear();
   scantest::DbBuilder db;
-  int large = db.Threat("Large Program");
-  db.Item(kSectionB, LargeRunningProgram::kName, large);
+  int held_threat = db.Threat("Held Program");
+  db.Item(kSectionB, RunningProgramCopy::kName, held_threat);
   ASSERT_TRUE(db.Load(&TheThreatDatabase()));
+  scantest::HoldingEnv held([](const std::string& path) {
+    return UpperCase(path.substr(path.find_last_of('\\') + 1)) == UpperCase(RunningProgramCopy::kName);
+  });
 
   gui::BoxRecorder boxes;
   QuietFrame frame;
-  bool stop_seen = false, ended_when_shown = false;
-  int32_t state = -1;
-  size_t found_then = 0, found_later = 0;
+  frame.ScanningPage().SetScanEnv(&held);
+  bool held_seen = false, stopping_shown = false, ended_when_shown = false;
+  int32_t state_while_held = -1, state = -1;
+  size_t found = 0;
   RunFrame(frame, [&](HWND hwnd) {
     SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_EXPRESS, BM_SETCHECK, 0, 0);
     SendDlgItemMessageA(frame.MethodPage().m_hWnd, IDC_METHOD_CUSTOM, BM_SETCHECK, BST_CHECKED, 0);
@@ -411,29 +449,36 @@ TEST(WizardFlow, NextAfterStopWaitsForTheScanThreadToEnd) {
     SendDlgItemMessageA(custom, IDC_CUSTOM_FAST, BM_SETCHECK, 0, 0);  // no registry
     SendDlgItemMessageA(custom, IDC_CUSTOM_MEMORY, BM_SETCHECK, BST_CHECKED, 0);
     Act(hwnd, "next");
-    // Stop once the process scan has begun: it ends by itself with the
-    // finding otherwise, and Next then has nothing to wait for.
-    DWORD start = GetTickCount();
+    held_seen = held.WaitHeld();
     HWND scanning = frame.ScanningPage().m_hWnd;
-    while (GetTickCount() - start < kTimeout && frame.State() == 1 &&
-           gui::WindowText(GetDlgItem(scanning, IDC_SCAN_PROCESSES_PROCESSED)) == "0")
-      Sleep(10);
-    if (frame.State() == 1) {
-      stop_seen = true;
+    if (held_seen) {
       SendClick(scanning, IDC_SCAN_STOP);
-      Act(hwnd, "next");
+      // Posted: Next waits on the frame's thread for the scan thread, which
+      // only this thread can let go.
+      PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDC_FRAME_NEXT, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDC_FRAME_NEXT)));
+      stopping_shown = gui::WaitUntil(
+          [&] {
+            return gui::WindowText(GetDlgItem(scanning, IDC_SCAN_CURRENT_ITEM)) ==
+                   "Current item: Stopping the scan, please wait...";
+          },
+          kTimeout);
+      state_while_held = frame.State();
     }
+    held.Release();
+    gui::WaitUntil([&] { return frame.State() == 4; }, kTimeout);
     state = frame.State();
     ended_when_shown = frame.ScanningPage().ScanThread() == nullptr;
-    found_then = TheFoundList().size();
-    Sleep(500);
-    found_later = TheFoundList().size();
+    found = TheFoundList().size();
     SendClick(hwnd, IDC_FRAME_CLOSE);
   });
-  EXPECT_TRUE(stop_seen);
+  held.Release();
+  EXPECT_TRUE(held_seen);
+  EXPECT_TRUE(stopping_shown);
+  EXPECT_EQ(state_while_held, 1);
   EXPECT_EQ(state, 4);
   EXPECT_TRUE(ended_when_shown);
-  EXPECT_EQ(found_later, found_then);
+  EXPECT_EQ(found, 1u);
   TheScanOptions().Clear();
   TheFoundList().clear();
   TheThreatDatabase().Clear();

@@ -145,7 +145,7 @@ Box AnswerBox(const std::string& text) {
   EnumChildWindows(hwnd, &FindBoxIcon, reinterpret_cast<LPARAM>(&box.icon));
   shell_test::AnswerOk(hwnd);
   // Gone before the next step looks for another.
-  for (int i = 0; i < 200 && IsWindow(hwnd); ++i) Sleep(20);
+  gui::WaitForGone(hwnd, kTimeout);
   return box;
 }
 
@@ -530,7 +530,8 @@ TEST(AdviceForm, CancelLeavesTheWorkerToFinishAlone) {
   for (DWORD start = GetTickCount(); !unloaded && GetTickCount() - start < kTimeout; Sleep(20))
     unloaded = GetModuleHandleA("Gallimo.DLL") == nullptr;
   EXPECT_TRUE(unloaded);
-  gui::PumpFor(200);  // a stray report would arrive here
+  // The worker has ended with the library: a stray report would be queued.
+  gui::PumpPending();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
 
 namespace gui {
 
@@ -66,6 +66,22 @@ bool SaveScreenshot(HWND hwnd, const std::string& path);
 
 // Pumps this thread's messages for a while (for in-process windows).
 void PumpFor(DWORD ms);
+// Pumps this thread's messages until done() holds; false when the timeout
+// passed first. done() is asked between messages, never inside one.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 30000);
+// Waits, without pumping, until done() holds (a condition that another
+// thread or process makes true); false when the timeout passed first.
+bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms);
+// Dispatches what this thread's queue holds now, without waiting for more:
+// a posted message that was ever going to come from a finished sender has
+// come once this returns. False when it stopped at a quit message, which
+// stays posted for the loop that owns it.
+bool PumpPending();
+// Waits until a window (of any thread) has been destroyed.
+bool WaitForGone(HWND hwnd, DWORD timeout_ms);
+// Has a window and its children paint now, waiting until they have: a
+// screenshot taken next shows what the window holds.
+void PaintNow(HWND hwnd);
 // Removes a quit message left in this thread's queue; its exit code, or -1.
 int TakeQuitMessage();
 

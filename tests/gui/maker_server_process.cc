@@ -112,6 +112,53 @@ bool MakerServerProcess::Behave(const std::string& path, const std::string& how)
 
 bool MakerServerProcess::Release() { return Get("/__release", nullptr); }
 
+std::string MakerServerProcess::MakeKey(const std::string& name) {
+  std::string pem;
+  if (!Get("/__keygen?key=" + name, &pem) || pem.rfind("-----BEGIN PUBLIC KEY-----", 0) != 0) return std::string();
+  return pem;
+}
+
+bool MakerServerProcess::Sign(const std::string& name, long long version, const std::string& path,
+                              const std::string& out) {
+  std::string manifest;
+  return Get("/__sign?key=" + name + "&version=" + std::to_string(version) + "&path=" + path +
+                 (out.empty() ? "" : "&out=" + out),
+             &manifest) &&
+         manifest.rfind("version ", 0) == 0;
+}
+
+ScopedUpdateKeys::ScopedUpdateKeys(const std::vector<std::string>& keys) {
+  HKEY handle;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kProgramSettingsKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                      nullptr, &handle, nullptr) != ERROR_SUCCESS)
+    return;
+  DWORD size = 0, type = 0;
+  if (RegQueryValueExA(handle, "UpdateKeys", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+      type == REG_MULTI_SZ) {
+    previous_.resize(size);
+    had_ = RegQueryValueExA(handle, "UpdateKeys", nullptr, &type, reinterpret_cast<BYTE*>(&previous_[0]), &size) ==
+           ERROR_SUCCESS;
+    previous_.resize(size);
+  }
+  std::string data;
+  for (const std::string& k : keys) data += k + '\0';
+  data += '\0';
+  set_ = RegSetValueExA(handle, "UpdateKeys", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                        static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+  RegCloseKey(handle);
+}
+
+ScopedUpdateKeys::~ScopedUpdateKeys() {
+  HKEY handle;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProgramSettingsKey, 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS) return;
+  if (had_)
+    RegSetValueExA(handle, "UpdateKeys", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(previous_.data()),
+                   static_cast<DWORD>(previous_.size()));
+  else
+    RegDeleteValueA(handle, "UpdateKeys");
+  RegCloseKey(handle);
+}
+
 std::vector<std::string> MakerServerProcess::Requests() {
   std::string text;
   Get("/__requests", &text);

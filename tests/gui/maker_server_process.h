@@ -34,6 +34,13 @@ class MakerServerProcess {
   bool Behave(const std::string& path, const std::string& how);
   // Lets a held answer go on.
   bool Release();
+  // A new RSA 3072 key pair of the server's, made by openssl on the host;
+  // answers the public key (PEM), "" when it could not be made.
+  std::string MakeKey(const std::string& name);
+  // Signs the resource at path as version with key name, and serves the
+  // manifest as vizuz.sig beside it (or at out).
+  bool Sign(const std::string& name, long long version,
+            const std::string& path = "/live_update/wardendb/vizuz.dat", const std::string& out = "");
   // The paths of the resources requested so far.
   std::vector<std::string> Requests();
 
@@ -46,6 +53,21 @@ class MakerServerProcess {
   int port_ = 0;
   bool ready_ = false;
   std::unique_ptr<ScopedRegistryString> setting_;  // Server, while the server runs
+};
+
+// The machine's further update keys (HKLM UpdateKeys, REG_MULTI_SZ) set to
+// keys while the object lives; the value as it was comes back after.
+class ScopedUpdateKeys {
+ public:
+  explicit ScopedUpdateKeys(const std::vector<std::string>& keys);
+  ~ScopedUpdateKeys();
+  ScopedUpdateKeys(const ScopedUpdateKeys&) = delete;
+  ScopedUpdateKeys& operator=(const ScopedUpdateKeys&) = delete;
+  bool ok() const { return set_; }
+
+ private:
+  bool had_ = false, set_ = false;
+  std::string previous_;  // the old data, type REG_MULTI_SZ
 };
 
 }  // namespace gui

@@ -47,8 +47,7 @@ TEST(QuellixProgram, ShowsTheFrameAndCloseEndsTheProcess) {
     EXPECT_EQ(IsWindowEnabled(button) != FALSE, b.enabled) << b.text;
   }
 
-  // Give the frame a moment to paint before its picture is taken.
-  Sleep(500);
+  gui::PaintNow(frame);
   EXPECT_TRUE(gui::SaveScreenshot(frame, gui::ScreenshotFolder() + "frame.bmp"));
 
   gui::ClickButton(frame, IDC_FRAME_CLOSE);

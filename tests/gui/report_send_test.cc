@@ -37,15 +37,6 @@ constexpr char kQuestion[] =
     "Quellix has collected some data for SpyWare Database improvement.\nVandrel Investigation Team will appreciate "
     "sending this data.\nIn the next window you can choose to Send or Not send this data.\nPress OK to continue. ";
 
-bool PumpUntil(const std::function<bool()>& done, DWORD timeout = kTimeout) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeout) return false;
-    gui::PumpFor(20);
-  }
-  return true;
-}
-
 // The report step on a thread of its own, as the scan thread runs it.
 class ReportRun {
  public:
@@ -58,7 +49,7 @@ class ReportRun {
   ~ReportRun() {
     if (thread_.joinable()) thread_.join();
   }
-  bool WaitDone(DWORD timeout = kTimeout) { return PumpUntil([this] { return done_.load(); }, timeout); }
+  bool WaitDone(DWORD timeout = kTimeout) { return gui::PumpUntil([this] { return done_.load(); }, timeout); }
   bool done() const { return done_.load(); }
 
  private:
@@ -118,7 +109,8 @@ TEST_F(ReportStep, AsksThenShowsItsStatusWhileTheMailClientHoldsTheMessage) {
   EXPECT_EQ(client.right, units.right);
   EXPECT_EQ(client.bottom, units.bottom);
   EXPECT_FALSE(run.done());  // the scan thread waits for the mail client
-  gui::PumpFor(300);
+  gui::PaintNow(status);
+  gui::PaintNow(mail);
   gui::SaveScreenshot(status, gui::ScreenshotFolder() + "report_status.bmp");
   gui::SaveScreenshot(mail, gui::ScreenshotFolder() + "report_mail_client.bmp");
 
@@ -144,7 +136,7 @@ TEST_F(ReportStep, AStopWhileTheQuestionShowsClosesItAndSendsNothing) {
   ReportRun run(foo_.set, &stop);
   // The real message box of the scan thread.
   HWND box = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(gui::PumpUntil([&] {
     box = gui::WaitForOwnWindow(nullptr, "#32770", 0);
     if (box == nullptr) return false;
     for (const std::string& text : gui::ChildTexts(box, "Static"))
@@ -176,9 +168,9 @@ TEST_F(ReportStep, AStopWhileTheMailClientHoldsTheMessageEndsTheWaitAndLeavesThe
   EXPECT_TRUE(IsWindow(mail));
   // The user still decides in the client; the worker then ends as usual.
   gui::ClickButton(mail, IDCANCEL);
-  ASSERT_TRUE(PumpUntil([&] { return bed.Journal().find("MAPILogoff") != std::string::npos; }));
+  ASSERT_TRUE(gui::PumpUntil([&] { return bed.Journal().find("MAPILogoff") != std::string::npos; }));
   EXPECT_NE(bed.Journal().find("  -> 1\nMAPILogoff"), std::string::npos) << bed.Journal();
-  ASSERT_TRUE(PumpUntil([&] { return bed.TempFiles().empty(); }));
+  ASSERT_TRUE(gui::PumpUntil([&] { return bed.TempFiles().empty(); }));
 }
 
 // A real scan of a scratch folder on the scanning page: the threat's only
@@ -207,7 +199,7 @@ TEST(ReportOfAScan, TheWithheldFindingOfAScanIsMailed) {
     CQuellixScanningGlg page;
     ASSERT_TRUE(page.Create(CQuellixScanningGlg::IDD, host));
     page.StartScan();
-    ASSERT_TRUE(PumpUntil([&] { return boxes.boxes.size() >= 2; }));
+    ASSERT_TRUE(gui::PumpUntil([&] { return boxes.boxes.size() >= 2; }));
     page.DestroyWindow();
   }
   DestroyWindow(host);
@@ -281,7 +273,7 @@ TEST(ReportInTheProgram, CloseWhileTheMailClientHoldsTheReportEndsTheProgram) {
   ASSERT_TRUE(shell_test::CloseStartupTip(program.Id(), kTimeout));
   HWND frame = nullptr;
   HWND method = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(gui::PumpUntil([&] {
     frame = gui::WaitForWindow(program.Id(), "Quellix Free", "#32770", 0);
     method = frame ? PageWith(frame, IDC_METHOD_CUSTOM) : nullptr;
     return method != nullptr && IsWindowEnabled(GetDlgItem(frame, IDC_FRAME_NEXT));

@@ -5,18 +5,20 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/win/messages.h"
+#include "base/text.h"
 #include "db/database_instance.h"
 #include "db/threat_database.h"
 #include "gtest/gtest.h"
 #include "remedy/log_file.h"
 #include "remedy/win/results_page.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "scan/found_list.h"
 #include "scan/scan_options.h"
@@ -64,14 +66,7 @@ class HostWindow {
   ~HostWindow() { DestroyWindow(hwnd); }
 
   // Pumps messages until pred holds or the time-out passes.
-  bool PumpUntil(const std::function<bool()>& pred, DWORD timeout = kTimeout) {
-    DWORD start = GetTickCount();
-    while (!pred()) {
-      if (GetTickCount() - start > timeout) return false;
-      gui::PumpFor(20);
-    }
-    return true;
-  }
+  bool PumpUntil(const std::function<bool()>& pred, DWORD timeout = kTimeout) { return gui::PumpUntil(pred, timeout); }
   bool Got(UINT id) const {
     for (const Message& m : messages)
       if (m.id == id) return true;
@@ -178,7 +173,7 @@ TEST_F(ScanningPage, CleanScanSaysSoAndEnablesOnlyPrevious) {
   ASSERT_EQ(1u, boxes.boxes.size());
   EXPECT_EQ("No spyware found on you PC. Please, press OK to close the program.", boxes.boxes[0].text);
   EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), boxes.boxes[0].type & MB_ICONMASK);
-  gui::PumpFor(100);
+  // The same handler that showed the box has enabled Previous.
   EXPECT_TRUE(IsWindowEnabled(host.previous));
   EXPECT_FALSE(IsWindowEnabled(host.next));
   EXPECT_FALSE(host.Got(WM_WIZ_SHOW_RESULTS));
@@ -188,14 +183,20 @@ TEST_F(ScanningPage, CleanScanSaysSoAndEnablesOnlyPrevious) {
   page.DestroyWindow();
 }
 
-// This test program's own process is the finding (or, with no database
-// entry, nothing is): the process scan is followed by a one-second pause in
-// which Stop is pressed.
+// The file name of a path, upper-cased.
+std::string UpperFileName(const std::string& path) { return UpperCase(path.substr(path.find_last_of('\\') + 1)); }
+
+// The process scan is held in the checksum of a running program while Stop
+// is pressed: with findings, once the page shows this test program's own
+// process found and the scan has come to the next program the database
+// names (a helper started for it); without, in the checksum of this program.
 TEST_F(ScanningPage, StopEnablesNextOnlyWithFindings) {
   char exe_path[MAX_PATH];
   GetModuleFileNameA(nullptr, exe_path, MAX_PATH);
-  std::string exe = exe_path;
-  std::string exe_name = exe.substr(exe.find_last_of('\\') + 1);
+  const std::string exe_name = UpperFileName(exe_path);
+  const std::string helper_name = "QXTEST_SLEEPER.EXE";
+  gui::Process helper;
+  ASSERT_TRUE(helper.Start(gui::BinFolder(), "qxtest_sleeper.exe"));
 
   for (bool with_findings : {true, false}) {
     SCOPED_TRACE(with_findings ? "with findings" : "without findings");
@@ -203,18 +204,30 @@ TEST_F(ScanningPage, StopEnablesNextOnlyWithFindings) {
     TheFoundList().clear();
     scantest::DbBuilder db;
     int t = db.Threat("Test Program");
-    db.Item(kSectionB, with_findings ? exe_name : "not-running.exe", t);
+    if (with_findings) {
+      db.Item(kSectionB, exe_name, t);
+      db.Item(kSectionB, helper_name, t);
+    } else {
+      db.Item(kSectionB, "not-running.exe", t);
+    }
     ASSERT_TRUE(db.Load(&TheThreatDatabase()));
     TheScanOptions().Clear();
     TheScanOptions().scanMemory = true;
+    // Asked on the scan thread, the found list's only writer.
+    scantest::HoldingEnv held([&](const std::string& path) {
+      std::string name = UpperFileName(path);
+      if (!with_findings) return name == exe_name;
+      return !TheFoundList().empty() && (name == exe_name || name == helper_name);
+    });
 
     gui::BoxRecorder boxes;
     HostWindow host;
     CQuellixScanningGlg page;
+    page.SetScanEnv(&held);
     ASSERT_TRUE(page.Create(CQuellixScanningGlg::IDD, host.hwnd));
     page.ShowWindow(SW_SHOW);
     page.StartScan();
-    ASSERT_TRUE(host.PumpUntil([&] { return Text(page.m_hWnd, IDC_SCAN_PROCESSES_PROCESSED) != "0"; }));
+    ASSERT_TRUE(host.PumpUntil([&] { return held.WaitHeld(std::chrono::milliseconds(0)); }));
     if (with_findings) {
       ASSERT_TRUE(host.PumpUntil([&] { return Text(page.m_hWnd, IDC_SCAN_TOTAL_FOUND) == "1"; }));
     }
@@ -225,15 +238,17 @@ TEST_F(ScanningPage, StopEnablesNextOnlyWithFindings) {
     EXPECT_EQ(1u, host.messages[0].wParam);
     EXPECT_EQ(with_findings ? 1 : 0, host.messages[0].lParam);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page.m_hWnd, IDC_SCAN_STOP)));
-    // The stopped scan ends by itself and no status or message follows.
+    // The stopped scan finishes the program in hand, ends by itself, and no
+    // status or message follows: all it ever sent has come once it has ended.
     CScanThread* scan = page.ScanThread();
     ASSERT_NE(nullptr, scan);
+    held.Release();
     scan->WaitForEnd();
     EXPECT_TRUE(scan->StopRequested());
-    gui::PumpFor(800);
+    gui::PumpPending();
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(1u, host.messages.size());
-    EXPECT_EQ(with_findings ? 1u : 0u, TheFoundList().size());
+    EXPECT_EQ(with_findings ? 2u : 0u, TheFoundList().size());
     page.DestroyWindow();
   }
 }
@@ -333,7 +348,6 @@ TEST_F(ResultsPage, RowsFollowTheFoundListAndTheScanLogIsWritten) {
   CListOfSpywareFoundDlg page;
   ASSERT_TRUE(page.Create(CListOfSpywareFoundDlg::IDD, host.hwnd));
   page.ShowWindow(SW_SHOW);
-  gui::PumpFor(100);
 
   CListCtrl& list = page.List();
   struct Row {
@@ -374,7 +388,7 @@ TEST_F(ResultsPage, RowsFollowTheFoundListAndTheScanLogIsWritten) {
 
   list.SetCheck(1, TRUE);
   list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  gui::PumpFor(200);
+  gui::PaintNow(host.hwnd);
   gui::SaveScreenshot(host.hwnd, gui::ScreenshotFolder() + "results_page.bmp");
 
   // A second page over the same list writes a second log of its own.
@@ -398,17 +412,22 @@ TEST_F(ResultsPage, NoRowsWithoutTheScanLogFolder) {
 
 // Runs `press` on this thread while another thread waits for the "Spyware
 // Info" dialog, reads it and closes it. Returns the texts of name, danger,
-// description and URL, or nothing when no dialog came within `wait`.
+// description and URL, or nothing when no dialog came. The dialog is modal:
+// it comes while `press` runs or not at all.
 struct InfoSeen {
   bool shown = false;
   std::string name, danger, description, url;
   bool url_visible = true, url_label_visible = true;
 };
 
-InfoSeen PressAndReadInfo(const std::function<void()>& press, DWORD wait, const std::string& shot = "") {
+InfoSeen PressAndReadInfo(const std::function<void()>& press, const std::string& shot = "") {
   InfoSeen seen;
+  std::atomic<bool> pressed{false};
   std::thread reader([&] {
-    HWND dlg = gui::WaitForOwnWindow("Spyware Info", "#32770", wait);
+    HWND dlg = nullptr;
+    gui::WaitUntil(
+        [&] { return pressed.load() || (dlg = gui::WaitForOwnWindow("Spyware Info", "#32770", 0)) != nullptr; },
+        kTimeout);
     if (dlg == nullptr) return;
     seen.shown = true;
     seen.name = Text(dlg, IDC_INFO_NAME);
@@ -418,16 +437,13 @@ InfoSeen PressAndReadInfo(const std::function<void()>& press, DWORD wait, const 
     seen.url_visible = IsWindowVisible(GetDlgItem(dlg, IDC_INFO_URL)) != 0;
     seen.url_label_visible = IsWindowVisible(GetDlgItem(dlg, IDC_INFO_URL_LABEL)) != 0;
     if (!shot.empty()) {
-      Sleep(300);
+      gui::PaintNow(dlg);
       gui::SaveScreenshot(dlg, shot);
     }
     gui::ClickButton(dlg, IDC_INFO_CLOSE);
   });
   press();
-  // Keep the thread's windows alive while the reader looks for a dialog that
-  // should not come.
-  DWORD start = GetTickCount();
-  while (!seen.shown && GetTickCount() - start < wait) gui::PumpFor(50);
+  pressed.store(true);
   reader.join();
   return seen;
 }
@@ -461,7 +477,7 @@ TEST_F(ResultsPage, ShowInfoFollowsTheRowsFindingAfterDeletionsAndNeverShowsTheU
   // Show Info on the row now in position 2: the finding filled into 3.
   list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   InfoSeen seen = PressAndReadInfo(
-      [&] { SendMessageA(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_RESULTS_SHOW_INFO, BN_CLICKED), 0); }, kTimeout,
+      [&] { SendMessageA(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_RESULTS_SHOW_INFO, BN_CLICKED), 0); },
       gui::ScreenshotFolder() + "spyware_info.bmp");
   ASSERT_TRUE(seen.shown);
   EXPECT_EQ("Run Entry", seen.name);
@@ -476,19 +492,19 @@ TEST_F(ResultsPage, ShowInfoFollowsTheRowsFindingAfterDeletionsAndNeverShowsTheU
   RECT row_rect = {LVIR_BOUNDS};
   SendMessageA(list.m_hWnd, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row_rect));
   LPARAM on_row = MAKELPARAM(row_rect.left + 60, (row_rect.top + row_rect.bottom) / 2);
-  seen = PressAndReadInfo([&] { SendMessageA(list.m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON, on_row); }, kTimeout);
+  seen = PressAndReadInfo([&] { SendMessageA(list.m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON, on_row); });
   ASSERT_TRUE(seen.shown);
   EXPECT_EQ("Folder Pest", seen.name);
   RECT client;
   GetClientRect(list.m_hWnd, &client);
   LPARAM below = MAKELPARAM(60, client.bottom - 4);
-  seen = PressAndReadInfo([&] { SendMessageA(list.m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON, below); }, 1500);
+  seen = PressAndReadInfo([&] { SendMessageA(list.m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON, below); });
   EXPECT_FALSE(seen.shown);
 
   // Nothing selected: Show Info does nothing.
   list.SetItemState(-1, 0, LVIS_SELECTED);
   seen = PressAndReadInfo(
-      [&] { SendMessageA(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_RESULTS_SHOW_INFO, BN_CLICKED), 0); }, 1500);
+      [&] { SendMessageA(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_RESULTS_SHOW_INFO, BN_CLICKED), 0); });
   EXPECT_FALSE(seen.shown);
   page.DestroyWindow();
 }

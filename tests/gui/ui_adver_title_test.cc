@@ -47,17 +47,20 @@ TEST(Advert, ClickAreas) {
     RECT client = {};
     std::thread driver([&] {
       HWND hwnd = nullptr;
-      for (int i = 0; i < 200 && !(hwnd = advert.m_hWnd); ++i) Sleep(20);
+      gui::WaitUntil([&] { return (hwnd = advert.m_hWnd) != nullptr && IsWindowVisible(hwnd); }, 4000);
       if (!hwnd) return;
-      Sleep(200);
-      if (first) gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "advert.bmp");
+      if (first) {
+        gui::PaintNow(hwnd);
+        gui::SaveScreenshot(hwnd, gui::ScreenshotFolder() + "advert.bmp");
+      }
       HRGN region = CreateRectRgn(0, 0, 0, 0);
       rounded = GetWindowRgn(hwnd, region) == COMPLEXREGION;
       DeleteObject(region);
       GetClientRect(hwnd, &client);
       SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
       SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
-      Sleep(200);
+      // The click has been handled: a click that ends the advert has hidden
+      // it by now, one that does not has left it as it was.
       still_open = IsWindow(hwnd) && IsWindowVisible(hwnd);
       if (still_open) PostMessageA(hwnd, WM_COMMAND, IDCANCEL, 0);  // Escape ends it too
     });
@@ -148,7 +151,7 @@ TEST(LoadingPage, AsksItsParentToStartTheScanAndLooksLikeAPage) {
   EXPECT_EQ(host.start_scan, 1);
   EXPECT_FALSE(page.IsWindowVisible());
   page.ShowWindow(SW_SHOW);
-  gui::PumpFor(400);
+  gui::PaintNow(host_hwnd);
   gui::SaveScreenshot(host_hwnd, gui::ScreenshotFolder() + "page_loading.bmp");
   page.DestroyWindow();
   host.DestroyWindow();

@@ -23,26 +23,6 @@ const COLORREF kMagenta = RGB(255, 0, 255);
 // Entry 0 is the see-through magenta of the program's pictures.
 const giftest::Palette kColours = {0xFF00FF, 0xFF0000, 0x00FF00, 0x0000FF};
 
-// Handles this thread's messages until `done` holds or `ms` have passed.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    if (done()) return true;
-    if (GetTickCount() - start > ms) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
-
-// Handles what is waiting, paints included.
-void PumpPending() {
-  PumpUntil([] { return HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0; }, 5000);
-}
-
 std::string WriteTempFile(const std::string& name, const std::string& data) {
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
@@ -91,7 +71,7 @@ class Host {
   // Shows the control and lets it paint.
   void Show() {
     UpdateWindow(window_);
-    PumpPending();
+    gui::PumpPending();
   }
   // The colour the control shows at (x, y), as painted on its window.
   COLORREF Pixel(int x, int y) {
@@ -126,7 +106,7 @@ TEST(GifAnimation, FramesAdvanceOverTheBackground) {
   EXPECT_TRUE(host.control.IsRunning());
   bool seen[3] = {};
   bool keyed = true;
-  ASSERT_TRUE(PumpUntil(
+  ASSERT_TRUE(gui::PumpUntil(
       [&] {
         COLORREF centre = host.Pixel(20, 10);
         seen[0] |= centre == RGB(255, 0, 0);
@@ -147,7 +127,7 @@ TEST(GifAnimation, FramesAdvanceOverTheBackground) {
   // Started again, it plays again.
   host.control.Start();
   EXPECT_TRUE(host.control.IsRunning());
-  EXPECT_TRUE(PumpUntil([&] { return host.control.CurrentFrame() == 2; }, 20000));
+  EXPECT_TRUE(gui::PumpUntil([&] { return host.control.CurrentFrame() == 2; }, 20000));
   host.control.Stop();
   DeleteFileA(path.c_str());
 }
@@ -233,8 +213,8 @@ TEST(GifAnimation, PlaysTheProgramsQuarantineAnimation) {
   ASSERT_GE(frames, 2) << path;
   host.Show();
   host.control.Start();
-  ASSERT_TRUE(PumpUntil([&] { return host.control.CurrentFrame() >= frames / 2; }, 20000));
-  PumpPending();
+  ASSERT_TRUE(gui::PumpUntil([&] { return host.control.CurrentFrame() >= frames / 2; }, 20000));
+  gui::PumpPending();
   gui::SaveScreenshot(host.window(), gui::ScreenshotFolder() + "quarantine_animation.bmp");
   // The see-through magenta never reaches the screen.
   int magenta = 0;

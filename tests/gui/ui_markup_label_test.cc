@@ -34,7 +34,9 @@ class MethodPageTest : public ::testing::Test {
     if (!page_.Create(CQuellixMethodSelection::IDD, &host_)) return nullptr;
     page_.ShowWindow(SW_SHOW);
     SetForegroundWindow(host_hwnd_);
-    gui::PumpFor(300);
+    // Laid out and drawn: the link areas are known from the first paint.
+    gui::PaintNow(host_hwnd_);
+    gui::PumpPending();
     return static_cast<CMarkupLabel*>(CWnd::FromHandlePermanent(page_.GetDlgItem(IDC_METHOD_DESCRIPTION)));
   }
 
@@ -87,9 +89,7 @@ TEST_F(MethodPageTest, HandOverTheLinkAndTheCursorBackAfterIt) {
 
   POINT over = Centre(*label, label->HotSpots()[0]);
   ASSERT_TRUE(SetCursorPos(over.x, over.y));
-  DWORD start = GetTickCount();
-  while (!(label->IsPointerOverLink() && GetCursor() == label->HandCursor()) && GetTickCount() - start < 5000)
-    gui::PumpFor(20);
+  gui::PumpUntil([&] { return label->IsPointerOverLink() && GetCursor() == label->HandCursor(); }, 5000);
   EXPECT_TRUE(label->IsPointerOverLink());
   EXPECT_EQ(GetCursor(), label->HandCursor());
 
@@ -99,9 +99,7 @@ TEST_F(MethodPageTest, HandOverTheLinkAndTheCursorBackAfterIt) {
   POINT beside = {2, 2};
   ClientToScreen(label->m_hWnd, &beside);
   ASSERT_TRUE(SetCursorPos(beside.x, beside.y));
-  start = GetTickCount();
-  while ((label->IsPointerOverLink() || GetCursor() == label->HandCursor()) && GetTickCount() - start < 5000)
-    gui::PumpFor(20);
+  gui::PumpUntil([&] { return !label->IsPointerOverLink() && GetCursor() != label->HandCursor(); }, 5000);
   EXPECT_FALSE(label->IsPointerOverLink());
   EXPECT_NE(GetCursor(), label->HandCursor());
 }
@@ -117,7 +115,7 @@ TEST_F(MethodPageTest, ClickOnTheLinkStartsTheHandlerOfItsProtocol) {
 
   POINT over = Centre(*label, label->HotSpots()[0]);
   ASSERT_TRUE(SetCursorPos(over.x, over.y));
-  gui::PumpFor(100);
+  ASSERT_TRUE(gui::PumpUntil([&] { return label->IsPointerOverLink(); }, 5000));
   INPUT clicks[2] = {};
   clicks[0].type = clicks[1].type = INPUT_MOUSE;
   clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
@@ -129,9 +127,11 @@ TEST_F(MethodPageTest, ClickOnTheLinkStartsTheHandlerOfItsProtocol) {
   POINT beside = {2, 2};
   ClientToScreen(label->m_hWnd, &beside);
   ASSERT_TRUE(SetCursorPos(beside.x, beside.y));
-  gui::PumpFor(100);
+  ASSERT_TRUE(gui::PumpUntil([&] { return !label->IsPointerOverLink(); }, 5000));
   ASSERT_EQ(SendInput(2, clicks, sizeof clicks[0]), 2u);
-  gui::PumpFor(300);
+  // The click is in this thread's queue once SendInput returns: handled
+  // here, away from the link, it starts nothing.
+  gui::PumpPending();
   EXPECT_EQ(recorder.Urls().size(), 1u);
 }
 

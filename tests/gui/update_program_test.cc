@@ -4,7 +4,10 @@
 // leaves the old one working.
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/crc32.h"
 #include "base/env.h"
@@ -24,6 +27,9 @@ using shell_test::AllProgramFiles;
 using shell_test::ProgramCopy;
 
 constexpr DWORD kTimeout = 30000;
+constexpr char kMessageUpdated[] = "Database is updated successfully.";
+constexpr char kMessageUpdateRunning[] =
+    "Another database update is running on this computer. Please try again when it has finished.";
 
 std::string Read(const std::string& path) {
   std::string s;
@@ -166,20 +172,33 @@ class UpdateProgramTest : public testing::Test {
     old_db_ = Read(copy_.folder() + "vizuz.dat");
     ASSERT_TRUE(Env::Default()->WriteFileAtomically(copy_.folder() + "dbinfo.dat", "1200"));
     ASSERT_TRUE(server_.Put(kVersionPagePath, "1201"));
+    const std::string key = server_.MakeKey("maker");
+    ASSERT_FALSE(key.empty()) << "the server made no key (openssl)";
+    trusted_ = std::make_unique<gui::ScopedUpdateKeys>(std::vector<std::string>{key});
+    ASSERT_TRUE(trusted_->ok());
   }
 
-  // Starts the program and waits for its first load; returns the frame.
-  HWND StartProgram() {
-    if (!program_.Start(copy_.folder(), "quellix.exe")) return nullptr;
-    HWND advert = shell_test::WaitForAdvert(program_.Id(), kTimeout);
+  // The database on the server, and its manifest signed by the trusted key.
+  void Publish(const std::string& database) {
+    ASSERT_TRUE(server_.Put(kDatabaseDownloadPath, database));
+    ASSERT_TRUE(server_.Sign("maker", 1201));
+  }
+
+  // Starts the program (another instance of it when given) and waits for
+  // its first load; returns the frame.
+  HWND StartProgram(gui::Process* program = nullptr) {
+    if (!program) program = &program_;
+    if (!program->Start(copy_.folder(), "quellix.exe")) return nullptr;
+    HWND advert = shell_test::WaitForAdvert(program->Id(), kTimeout);
     if (!advert) return nullptr;
     shell_test::CloseAdvert(advert);
-    shell_test::CloseStartupTip(program_.Id(), kTimeout);
-    HWND frame = WaitForFrame(program_.Id());
+    shell_test::CloseStartupTip(program->Id(), kTimeout);
+    HWND frame = WaitForFrame(program->Id());
     return frame && WaitForLoaded(frame) ? frame : nullptr;
   }
 
   gui::MakerServerProcess server_;
+  std::unique_ptr<gui::ScopedUpdateKeys> trusted_;
   ProgramCopy copy_{AllProgramFiles()};
   gui::Process program_;
   std::string old_db_;
@@ -189,7 +208,7 @@ class UpdateProgramTest : public testing::Test {
 // shows by the new threat's name.
 TEST_F(UpdateProgramTest, NewerDatabaseIsFetchedLoadedAndUsedByTheNextScan) {
   const std::string new_db = DatabaseImage("Fresh Threat", "qxprobe.exe");
-  ASSERT_TRUE(server_.Put(kDatabaseDownloadPath, new_db));
+  Publish(new_db);
   std::string scanned = copy_.folder() + "scanned";
   CreateDirectoryA(scanned.c_str(), nullptr);
   ASSERT_TRUE(Env::Default()->WriteFileAtomically(scanned + "\\qxprobe.exe", "probe"));
@@ -198,7 +217,7 @@ TEST_F(UpdateProgramTest, NewerDatabaseIsFetchedLoadedAndUsedByTheNextScan) {
   HWND frame = StartProgram();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(PressCheckForUpdates(frame));
-  HWND box = shell_test::WaitForMessageBox(program_.Id(), kMessageUpdated, kTimeout);
+  HWND box = shell_test::WaitForMessageBox(program_.Id(), "Database is updated successfully.", kTimeout);
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(shell_test::MessageBoxHasIcon(box));
   shell_test::AnswerOk(box);
@@ -223,7 +242,7 @@ TEST_F(UpdateProgramTest, NewerDatabaseIsFetchedLoadedAndUsedByTheNextScan) {
 TEST_F(UpdateProgramTest, DamagedDownloadLeavesTheOldDatabaseWorking) {
   std::string damaged = DatabaseImage("Fresh");
   damaged[damaged.size() / 2] ^= 0x5A;
-  ASSERT_TRUE(server_.Put(kDatabaseDownloadPath, damaged));
+  Publish(damaged);  // signed as it is: it is the load check that refuses it
   HWND frame = StartProgram();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(PressCheckForUpdates(frame));
@@ -235,13 +254,69 @@ TEST_F(UpdateProgramTest, DamagedDownloadLeavesTheOldDatabaseWorking) {
   EXPECT_FALSE(IsWindow(dialog));
   EXPECT_TRUE(WaitForLoaded(frame));
   EXPECT_EQ(shell_test::WaitForMessageBox(program_.Id(), "Spyware Database Loading Error", 500), nullptr);
-  // It was the download that was refused, whole as served.
-  EXPECT_EQ(Read(copy_.folder() + "~vizuz.dat"), damaged);
+  // The refused download is gone.
+  WIN32_FIND_DATAA found;
+  HANDLE left = FindFirstFileA((copy_.folder() + "~vizuz*").c_str(), &found);
+  EXPECT_EQ(left, INVALID_HANDLE_VALUE) << found.cFileName;
+  if (left != INVALID_HANDLE_VALUE) FindClose(left);
   EXPECT_EQ(Read(copy_.folder() + "vizuz.dat"), old_db_);
   EXPECT_EQ(Read(copy_.folder() + "dbinfo.dat"), "1200");
   gui::ChooseMenuCommand(frame, ID_FILE_EXIT);
   ASSERT_TRUE(program_.WaitForExit(kTimeout));
   EXPECT_EQ(program_.ExitCode(), 0u);
+}
+
+// Two instances of the program: while the first updates, the second's
+// update is turned away; the second, still on the old database, loads the
+// new one before its next scan, which finds what only the new one names.
+TEST_F(UpdateProgramTest, TwoInstancesUpdateOneAtATimeAndBothScanWithTheNewDatabase) {
+  const std::string new_db = DatabaseImage("Fresh Threat", "qxprobe.exe");
+  Publish(new_db);
+  ASSERT_TRUE(server_.Behave(kDatabaseDownloadPath, "hold=8"));
+  std::string scanned = copy_.folder() + "scanned";
+  CreateDirectoryA(scanned.c_str(), nullptr);
+  ASSERT_TRUE(Env::Default()->WriteFileAtomically(scanned + "\\qxprobe.exe", "probe"));
+  CreateDirectoryA((copy_.folder() + "Log").c_str(), nullptr);
+  CreateDirectoryA((copy_.folder() + "Log\\Found").c_str(), nullptr);
+  gui::Process second;
+  HWND first_frame = StartProgram();
+  ASSERT_NE(first_frame, nullptr);
+  HWND second_frame = StartProgram(&second);
+  ASSERT_NE(second_frame, nullptr);
+
+  // The first holds the update while its download waits on the server.
+  ASSERT_TRUE(PressCheckForUpdates(first_frame));
+  DWORD start = GetTickCount();
+  auto downloading = [&] {
+    std::vector<std::string> r = server_.Requests();
+    return std::find(r.begin(), r.end(), kDatabaseDownloadPath) != r.end();
+  };
+  while (!downloading() && GetTickCount() - start < kTimeout) Sleep(50);
+  ASSERT_TRUE(downloading());
+  ASSERT_TRUE(PressCheckForUpdates(second_frame));
+  HWND busy = shell_test::WaitForMessageBox(second.Id(), kMessageUpdateRunning, kTimeout);
+  ASSERT_NE(busy, nullptr);
+  shell_test::AnswerOk(busy);
+  ASSERT_TRUE(server_.Release());
+  HWND done = shell_test::WaitForMessageBox(program_.Id(), kMessageUpdated, kTimeout);
+  ASSERT_NE(done, nullptr);
+  shell_test::AnswerOk(done);
+  ASSERT_TRUE(WaitForLoaded(first_frame));
+  EXPECT_EQ(Read(copy_.folder() + "vizuz.dat"), new_db);
+  EXPECT_EQ(Read(copy_.folder() + "dbinfo.dat"), "1201");
+
+  // The second instance's scan reloads the changed file first.
+  ASSERT_TRUE(WaitForLoaded(second_frame));
+  EXPECT_TRUE(ScanFolder(second_frame, scanned));
+  gui::ChooseMenuCommand(second_frame, ID_FILE_EXIT);
+  ASSERT_TRUE(second.WaitForExit(kTimeout));
+  EXPECT_EQ(second.ExitCode(), 0u);
+  gui::ChooseMenuCommand(first_frame, ID_FILE_EXIT);
+  ASSERT_TRUE(program_.WaitForExit(kTimeout));
+  std::string log = TakeScanLog(copy_.folder());
+  EXPECT_NE(log.find("Fresh Threat"), std::string::npos) << log;
+  DeleteFileA((scanned + "\\qxprobe.exe").c_str());
+  RemoveDirectoryA(scanned.c_str());
 }
 
 }  // namespace

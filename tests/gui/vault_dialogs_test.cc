@@ -225,7 +225,7 @@ TEST_F(VaultDialogs, IgnoreListShowsEntriesByCrcAndDeletesOnYes) {
     if (rows.GetItemText(r, 0) == "Gamma") tracker = r;
   }
   Select(rows, {alpha, tracker});
-  gui::PumpFor(200);
+  gui::PaintNow(dialog.m_hWnd);
   gui::SaveScreenshot(dialog.m_hWnd, gui::ScreenshotFolder() + "ignore_list.bmp");
   Press(dialog, IDC_IGNORE_DELETE);  // answered No
   ASSERT_EQ(1u, boxes.boxes.size());
@@ -341,7 +341,7 @@ TEST_F(ResultsQuarantine, CheckedRowsGoIntoTheQuarantineAndComeBackFromItsList) 
   std::vector<std::string> expected = {file_, module_, key_};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, originals);
-  gui::PumpFor(200);
+  gui::PaintNow(list.m_hWnd);
   gui::SaveScreenshot(list.m_hWnd, gui::ScreenshotFolder() + "quarantine_list.bmp");
 
   int file_row = -1, key_row = -1;
@@ -592,8 +592,7 @@ TEST_F(VaultDialogs, MenuAndMethodPageOpenTheLists) {
       opened.push_back(way.caption);
       if (IsWindowEnabled(hwnd)) opened.push_back("frame not disabled");
       gui::ClickButton(dialog, way.close);
-      DWORD start = GetTickCount();
-      while (IsWindow(dialog) && GetTickCount() - start < kTimeout) Sleep(10);
+      gui::WaitForGone(dialog, kTimeout);
     }
     gui::ClickButton(hwnd, IDC_FRAME_CLOSE);
   });

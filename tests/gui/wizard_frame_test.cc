@@ -172,14 +172,16 @@ TEST(WizardFrame, HelpOpensItsFileOrShowsNothing) {
     std::vector<DWORD> viewers;
     INT_PTR result = RunFrame(frame, [&](HWND hwnd) {
       if (!hwnd) return;
-      gui::ChooseMenuCommand(hwnd, ID_HELP_HELP);
-      // A viewer may take a while to start; nothing may show up within the
-      // same 1.5 seconds when the file is missing.
-      const int limit = present ? static_cast<int>(kTimeout) : 1500;
-      for (int waited = 0; waited < limit; waited += 100) {
+      // Sent, so that the command has been handled when the send returns: a
+      // shell open of a missing file has failed by then and started nothing.
+      // An error box would hold the send; the search below finds it.
+      DWORD_PTR answer = 0;
+      SendMessageTimeoutA(hwnd, WM_COMMAND, MAKEWPARAM(ID_HELP_HELP, 0), 0, SMTO_NORMAL, kTimeout, &answer);
+      // The viewer, once started, may take a while to show in the list.
+      if (present) {
+        gui::WaitUntil([&] { return !(viewers = ProcessesNamed("hh.exe")).empty(); }, kTimeout);
+      } else {
         viewers = ProcessesNamed("hh.exe");
-        if (!viewers.empty()) break;
-        Sleep(100);
       }
       // Any new window of this process would be an error box.
       HWND found = gui::WaitForOwnWindow("", "#32770", 0);

@@ -13,19 +13,58 @@ Listens on 127.0.0.1:PORT. Control requests, all from the test:
         hold=N        send N bytes, then wait for /__release before the rest
         chunk=N, delay_ms=M   send N bytes at a time, M ms apart
     GET /__release             lets held bodies go on
+    GET /__keygen?key=NAME     makes an RSA 3072 key pair NAME (openssl genpkey)
+                               and answers its public key (PEM)
+    GET /__sign?key=NAME&version=N[&path=/PATH][&out=/PATH]
+                               makes the signed manifest of the resource at path
+                               (default the database) as version N with key NAME
+                               and serves it at out (default vizuz.sig beside it)
     GET /__requests            the paths requested so far, one a line
     GET /__ping                answers "pong"
     GET /__quit                answers, then the server ends
 The server also ends by itself after ten minutes without a request, so that a
 test that dies never leaves it behind.
 """
+import base64
+import hashlib
 import http.server
+import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
 
 IDLE_LIMIT = 600
+DATABASE = "/live_update/wardendb/vizuz.dat"
+KEYS = tempfile.mkdtemp(prefix="qx_maker_keys_")
+
+
+def key_file(name, part):
+    if not name.isalnum():
+        raise ValueError("key names are letters and digits")
+    return os.path.join(KEYS, "%s.%s.pem" % (name, part))
+
+
+def keygen(name):
+    private = key_file(name, "private")
+    subprocess.run(["openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:3072",
+                    "-out", private], check=True, capture_output=True)
+    public = subprocess.run(["openssl", "pkey", "-in", private, "-pubout"], check=True,
+                            capture_output=True).stdout
+    with open(key_file(name, "public"), "wb") as f:
+        f.write(public)
+    return public
+
+
+def manifest(name, version, body):
+    """The release manifest of body, signed by key name (PKCS #1 v1.5, SHA-256)."""
+    text = ("version %d\nsize %d\nsha256 %s\n" % (version, len(body), hashlib.sha256(body).hexdigest())).encode()
+    signature = subprocess.run(["openssl", "dgst", "-sha256", "-sign", key_file(name, "private")],
+                               input=text, check=True, capture_output=True).stdout
+    return text + b"signature " + base64.b64encode(signature) + b"\n"
 
 
 class State:
@@ -84,6 +123,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/__release":
             STATE.release.set()
             return self.answer(200, b"released")
+        if url.path == "/__keygen":
+            return self.answer(200, keygen(query["key"]))
+        if url.path == "/__sign":
+            path = query.get("path", DATABASE)
+            out = query.get("out", path.rsplit("/", 1)[0] + "/vizuz.sig")
+            with STATE.lock:
+                body = STATE.resources.get(path)
+            if body is None:
+                return self.answer(404, b"no such resource")
+            signed = manifest(query["key"], int(query["version"]), body)
+            with STATE.lock:
+                STATE.resources[out] = signed
+                STATE.behaviour.pop(out, None)
+            return self.answer(200, signed)
         if url.path == "/__requests":
             with STATE.lock:
                 text = "".join(p + "\n" for p in STATE.requests)
@@ -143,7 +196,10 @@ def main():
                 return
 
     threading.Thread(target=watch_idle, daemon=True).start()
-    server.serve_forever()
+    try:
+        server.serve_forever()
+    finally:
+        shutil.rmtree(KEYS, ignore_errors=True)
 
 
 if __name__ == "__main__":

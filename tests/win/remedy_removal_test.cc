@@ -21,7 +21,7 @@
 #include "remedy/removal_messages.h"
 #include "remedy/win/module_registration.h"
 #include "remedy/win/removal_engine.h"
-#include "remedy/win/system_message_text.h"
+#include "base/win/system_message.h"
 #include "remedy/win/win_remedy_host.h"
 #include "scan/found_item.h"
 #include "scan/win/win_registry_source.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
 
 namespace remedy_test {
 

@@ -3,6 +3,7 @@
 // registry key and temporary folder and removes it afterwards.
 #include <windows.h>
 #include <shlobj.h>
+#include <psapi.h>
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
@@ -345,6 +346,16 @@ class RunningCopy {
   bool started() const { return started_; }
   const std::string& path() const { return path_; }
 
+  // Waits until the process has loaded as far as the process scan looks:
+  // its module list names its executable.
+  bool WaitLoaded() {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(10)) {
+      char module[MAX_PATH];
+      if (GetModuleFileNameExA(pi_.hProcess, nullptr, module, sizeof module) != 0) return true;
+    }
+    return false;
+  }
+
  private:
   std::string path_;
   PROCESS_INFORMATION pi_ = {};
@@ -355,7 +366,7 @@ TEST_F(ScanWinTest, RunningProcessFoundByItsExecutable) {
   std::string name = "qxscanproc" + std::to_string(GetCurrentProcessId()) + ".exe";
   RunningCopy process(work_, name);
   ASSERT_TRUE(process.started());
-  Sleep(200);  // let it reach its wait
+  ASSERT_TRUE(process.WaitLoaded());
   std::string md5 = Md5Text(Env::Default(), process.path());
   ASSERT_NE(md5, "123");
   DbBuilder b;

@@ -111,15 +111,19 @@ TEST_F(SwapFolder, KilledDuringTheSwapLeavesAWholeDatabaseAndVersion) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION swapper = {};
     ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &swapper));
-    // Once it has swapped at least once, let it go on a little, a different
-    // while each round.
+    // It has swapped once the second version shows; then it goes on a
+    // little, a different while each round, so that the kills fall at
+    // different points of its work (the delay only spreads them; nothing
+    // waits on it).
     DWORD start = GetTickCount();
-    while (Read("dbinfo.dat") != "2" && GetTickCount() - start < 30000) Sleep(5);
-    Sleep(3 + 7 * round);
+    bool swapped = false;
+    while (!(swapped = Read("dbinfo.dat") == "2") && GetTickCount() - start < 30000) Sleep(5);
+    if (swapped) Sleep(3 + 7 * round);
     TerminateProcess(swapper.hProcess, 1);
     WaitForSingleObject(swapper.hProcess, 30000);
     CloseHandle(swapper.hThread);
     CloseHandle(swapper.hProcess);
+    ASSERT_TRUE(swapped) << "the swapping helper never put the second database in place";
 
     FolderMap no_folders;
     CThreatDatabase db(&no_folders);

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/win/messages.h"
+#include "res/messages.h"
 #include "tests/win/remedy_test_util.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_item.h"

@@ -1,17 +1,42 @@
 #include "tools/quellix_db/quellix_db.h"
 
+#include <memory>
+
 #include "base/env.h"
 #include "base/json.h"
 #include "db/payload_reader.h"
 #include "db/payload_writer.h"
 #include "tools/quellix_db/db_source.h"
+#include "update/release_check.h"
+#include "update/release_crypto.h"
+#include "update/release_manifest.h"
+#include "update/update_keys.h"
 #include "vault/ignore_list.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: quellix-db build SOURCE.json OUT.dat | dump IN.dat | "
-    "ignore-build SOURCE.json OUT.dat | ignore-dump IN.dat\n";
+    "ignore-build SOURCE.json OUT.dat | ignore-dump IN.dat | "
+    "keygen PRIVATE.pem PUBLIC.pem | sign --key PRIVATE.pem --version N vizuz.dat [--out FILE] | "
+    "verify --key PUBLIC.pem vizuz.dat vizuz.sig\n";
+
+// The folder part of a path, separator kept; "" for a bare name.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A plain decimal from 1 to kMaxManifestVersion.
+bool ParseVersionArgument(const std::string& text, uint64_t* version) {
+  if (text.empty() || text.size() > 10 || text[0] == '0') return false;
+  *version = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    *version = *version * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return *version <= kMaxManifestVersion;
+}
 
 class Command {
  public:
@@ -80,6 +105,77 @@ class Command {
     return kExitOk;
   }
 
+  // A new RSA key pair for signing releases; an existing file is never
+  // overwritten (a lost private key cannot be made again).
+  int Keygen(const std::string& private_file, const std::string& public_file) {
+    std::unique_ptr<ReleaseSigner> signer = NewPlatformReleaseSigner();
+    if (!signer) return Refuse("", "keygen is not in this build: use the native quellix-db");
+    for (const std::string* f : {&private_file, &public_file})
+      if (env_->FileExists(*f)) return Refuse(*f, "already exists; not overwritten");
+    std::string private_pem, public_pem, error;
+    if (!signer->GenerateKey(kMinUpdateKeyBits, &private_pem, &public_pem, &error)) return Refuse("", error);
+    if (!env_->WriteFileAtomically(private_file, private_pem)) return Refuse(private_file, "cannot write the file");
+    if (!env_->WriteFileAtomically(public_file, public_pem)) return Refuse(public_file, "cannot write the file");
+    return kExitOk;
+  }
+
+  // Writes the signed manifest of a database that decodes and parses.
+  int Sign(const std::string& key_file, const std::string& version_text, const std::string& db_file,
+           std::string out_file) {
+    std::unique_ptr<ReleaseSigner> signer = NewPlatformReleaseSigner();
+    if (!signer) return Refuse("", "sign is not in this build: use the native quellix-db");
+    uint64_t version = 0;
+    if (!ParseVersionArgument(version_text, &version))
+      return Refuse("", "--version must be a number from 1 to " + std::to_string(kMaxManifestVersion));
+    std::string key, image, payload_bytes, error;
+    if (!env_->ReadFileToString(key_file, &key)) return Refuse(key_file, "cannot read the file");
+    if (!env_->ReadFileToString(db_file, &image)) return Refuse(db_file, "cannot read the file");
+    if (image.empty() || image.size() > kMaxDatabaseSize)
+      return Refuse(db_file, "a database is 1 byte to " + std::to_string(kMaxDatabaseSize) + " bytes long");
+    Payload payload;
+    if (!DecodeDatabaseImage(image, &payload_bytes, &error, library_folder_) ||
+        !ReadPayload(payload_bytes, &payload, &error) || !CheckRecordNumbers(payload, &error))
+      return Refuse(db_file, "not a database the program loads: " + error);
+    std::unique_ptr<ReleaseCrypto> crypto = NewPlatformReleaseCrypto();
+    std::unique_ptr<Sha256> sha = crypto->NewSha256();
+    std::string digest, signature;
+    if (!sha || !sha->Update(image) || !sha->Finish(&digest)) return Refuse("", "no SHA-256");
+    const std::string text = ManifestSignedText(static_cast<uint32_t>(version), image.size(), HexOf(digest));
+    if (!signer->Sign(key, text, &signature, &error)) return Refuse(key_file, error);
+    if (out_file.empty()) out_file = FolderOf(db_file) + kManifestFileName;
+    if (!env_->WriteFileAtomically(out_file, FormatReleaseManifest(text, signature)))
+      return Refuse(out_file, "cannot write the file");
+    return kExitOk;
+  }
+
+  // Exit 0 only for a manifest that the key signed over exactly this file.
+  int Verify(const std::string& key_file, const std::string& db_file, const std::string& sig_file) {
+    std::string key_text, key, manifest_text, error;
+    if (!env_->ReadFileToString(key_file, &key_text)) return Refuse(key_file, "cannot read the file");
+    if (!NormalizePublicKey(key_text, &key)) return Refuse(key_file, "not a public key");
+    if (!env_->ReadFileToString(sig_file, &manifest_text)) return Refuse(sig_file, "cannot read the file");
+    std::unique_ptr<ReleaseCrypto> crypto = NewPlatformReleaseCrypto();
+    ReleaseManifest manifest;
+    std::string detail;
+    const ReleaseVerdict verdict = CheckReleaseManifest(&manifest_text, 0, ReleaseTrust{{key}, crypto.get()},
+                                                        &manifest, &detail);
+    if (verdict != ReleaseVerdict::kAccepted) return Refuse(sig_file, detail);
+    std::string digest;
+    uint64_t size = 0;
+    if (!HashFile(env_, db_file, crypto.get(), &digest, &size)) return Refuse(db_file, "cannot read the file");
+    switch (CheckReleaseDownload(manifest, size, digest)) {
+      case ReleaseVerdict::kAccepted:
+        break;
+      case ReleaseVerdict::kSizeMismatch:
+        return Refuse(db_file, "its size is not the one the manifest names");
+      default:
+        return Refuse(db_file, "its SHA-256 is not the one the manifest names");
+    }
+    *out_ += "good signature: version " + std::to_string(manifest.version) + ", " + std::to_string(size) +
+             " bytes\n";
+    return kExitOk;
+  }
+
   int IgnoreDump(const std::string& in_file) {
     std::string image;
     if (!env_->ReadFileToString(in_file, &image)) return Refuse(in_file, "cannot read the file");
@@ -119,6 +215,30 @@ int RunQuellixDb(const std::vector<std::string>& args, std::string* out, std::st
   if (args.size() == 2 && verb == "dump") return command.Dump(args[1]);
   if (args.size() == 3 && verb == "ignore-build") return command.IgnoreBuild(args[1], args[2]);
   if (args.size() == 2 && verb == "ignore-dump") return command.IgnoreDump(args[1]);
+  if (args.size() == 3 && verb == "keygen") return command.Keygen(args[1], args[2]);
+  if (verb == "sign" || verb == "verify") {
+    // Options in any order, then the files.
+    std::string key, version, out_file;
+    std::vector<std::string> files;
+    bool ok = true;
+    for (size_t i = 1; i < args.size() && ok; ++i) {
+      std::string* option = args[i] == "--key" ? &key
+                            : args[i] == "--version" && verb == "sign" ? &version
+                            : args[i] == "--out" && verb == "sign"     ? &out_file
+                                                                       : nullptr;
+      if (!option) {
+        ok = args[i].rfind("--", 0) != 0;
+        files.push_back(args[i]);
+      } else if (i + 1 < args.size() && option->empty()) {
+        *option = args[++i];
+      } else {
+        ok = false;
+      }
+    }
+    if (ok && verb == "sign" && !key.empty() && !version.empty() && files.size() == 1)
+      return command.Sign(key, version, files[0], out_file);
+    if (ok && verb == "verify" && !key.empty() && files.size() == 2) return command.Verify(key, files[0], files[1]);
+  }
   if (args.size() == 1 && (verb == "--help" || verb == "-h")) {
     *out += kUsage;
     return kExitOk;

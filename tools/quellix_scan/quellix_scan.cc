@@ -11,6 +11,8 @@
 #include <io.h>
 #else
 #include "base/posix/drive_map.h"
+#include "scan/posix/offline_volume.h"
+#include "scan/posix/posix_scan_platform.h"
 #endif
 
 #include "base/env.h"
@@ -32,7 +34,7 @@ const char kUsage[] =
     "                    [--cookies] [--memory] [--heuristic] [--ignore-list FILE] [--json]\n"
     "                    [--threads N]\n"
 #ifndef _WIN32
-    "                    [--drive X=DIR]... [--slot NAME=PATH]...\n"
+    "                    [--drive X=DIR]... [--slot NAME=PATH]... [--offline DIR [--user NAME]]\n"
 #endif
     ;
 
@@ -49,6 +51,8 @@ struct Args {
   int threads = 0;  // 0: one per processor
   std::vector<std::string> drives;
   std::vector<std::string> slots;
+  std::string offline;  // a Windows volume's folder, scanned as drive C:
+  std::string user;     // the one profile to scan offline; all when empty
 };
 
 int Fail(const std::string& reason) {
@@ -114,6 +118,14 @@ bool ParseArgs(int argc, char** argv, Args* args, std::string* error) {
     } else if (arg == "--slot") {
       if (!value(&v)) return false;
       args->slots.push_back(v);
+    } else if (arg == "--offline") {
+      if (!value(&args->offline)) return false;
+      if (args->offline.empty()) {
+        *error = "--offline needs the folder of a Windows volume";
+        return false;
+      }
+    } else if (arg == "--user") {
+      if (!value(&args->user)) return false;
 #endif
     } else {
       *error = "unknown argument " + arg;
@@ -128,6 +140,16 @@ bool ParseArgs(int argc, char** argv, Args* args, std::string* error) {
       !args->cookies && !args->memory) {
     *error = "nothing to scan";
     return false;
+  }
+  if (!args->user.empty() && args->offline.empty()) {
+    *error = "--user goes with --offline";
+    return false;
+  }
+  for (const std::string& drive : args->drives) {
+    if (!args->offline.empty() && !drive.empty() && (drive[0] == 'C' || drive[0] == 'c')) {
+      *error = "--offline is drive C: already; --drive gives the other letters";
+      return false;
+    }
   }
   return true;
 }
@@ -183,23 +205,23 @@ void PrintFinding(const FoundItem& item) {
               PathUtf8(item).c_str());
 }
 
-void PrintResults(const FoundList& found, const ReportSet& withheld, const ScanStatus& status,
-                  bool json) {
-  if (json) {
-    JsonValue doc = JsonValue::Object();
-    JsonValue findings = JsonValue::Array();
-    for (const FoundItem& item : found) findings.Append(FindingJson(item));
-    JsonValue held = JsonValue::Array();
-    for (const auto& entry : withheld) held.Append(FindingJson(entry.second));
-    JsonValue counters = JsonValue::Object();
-    for (int i = 0; i < kScanCounterCount; ++i)
-      counters.Set(ScanCounterName(i), ScanCounterValue(status, i));
-    doc.Set("findings", std::move(findings));
-    doc.Set("withheld", std::move(held));
-    doc.Set("status", std::move(counters));
-    std::printf("%s\n", WriteJson(doc, 2).c_str());
-    return;
-  }
+JsonValue ResultsJson(const FoundList& found, const ReportSet& withheld,
+                      const ScanStatus& status) {
+  JsonValue doc = JsonValue::Object();
+  JsonValue findings = JsonValue::Array();
+  for (const FoundItem& item : found) findings.Append(FindingJson(item));
+  JsonValue held = JsonValue::Array();
+  for (const auto& entry : withheld) held.Append(FindingJson(entry.second));
+  JsonValue counters = JsonValue::Object();
+  for (int i = 0; i < kScanCounterCount; ++i)
+    counters.Set(ScanCounterName(i), ScanCounterValue(status, i));
+  doc.Set("findings", std::move(findings));
+  doc.Set("withheld", std::move(held));
+  doc.Set("status", std::move(counters));
+  return doc;
+}
+
+void PrintResults(const FoundList& found, const ReportSet& withheld, const ScanStatus& status) {
   std::printf("findings: %zu\n", found.size());
   for (const FoundItem& item : found) PrintFinding(item);
   std::printf("withheld: %zu\n", withheld.size());
@@ -207,6 +229,207 @@ void PrintResults(const FoundList& found, const ReportSet& withheld, const ScanS
   for (int i = 0; i < kScanCounterCount; ++i)
     std::printf("%s: %d\n", ScanCounterName(i), static_cast<int>(ScanCounterValue(status, i)));
 }
+
+// Runs one scan; the findings, withheld findings and counters are printed
+// (text) or added to *json_doc. True when something was found.
+bool RunScan(CThreatDatabase* db, CIgnoreList* ignore_list, ScanOptions* options,
+             ScanPlatform* platform, const Args& args, JsonValue* json_doc) {
+  SetHeuristicLevelSetting(args.heuristic ? 1 : 0);
+  FoundList found;
+  ScanSetup setup;
+  setup.database = db;
+  setup.ignoreList = ignore_list;
+  setup.options = options;
+  setup.platform = platform;
+  setup.env = Env::Default();
+  setup.found = &found;
+  setup.reportHook = nullptr;  // nothing interactive: the withheld findings are printed
+  setup.pauses = false;
+  setup.threads = args.threads;
+  ScanDriver driver(setup);
+  driver.Run();
+
+  ScanStatus status;
+  driver.CopyStatus(&status);
+  if (json_doc != nullptr) {
+    *json_doc = ResultsJson(found, driver.report_set(), status);
+  } else {
+    PrintResults(found, driver.report_set(), status);
+  }
+  std::fflush(stdout);
+  return !found.empty();
+}
+
+#ifndef _WIN32
+// The folder variables of a volume with those given by --slot in front.
+class SlotOverrides : public FolderSource {
+ public:
+  SlotOverrides(FolderMap* slots, FolderSource* volume) : slots_(slots), volume_(volume) {}
+  bool ReadString(RegistryRoot root, const std::string& key, const std::string& value,
+                  std::string* out) override {
+    return slots_->ReadString(root, key, value, out) || volume_->ReadString(root, key, value, out);
+  }
+  std::string WindowsFolder() override {
+    std::string folder = slots_->WindowsFolder();
+    return folder.empty() ? volume_->WindowsFolder() : folder;
+  }
+  std::string SystemFolder() override {
+    std::string folder = slots_->SystemFolder();
+    return folder.empty() ? volume_->SystemFolder() : folder;
+  }
+
+ private:
+  FolderMap* slots_;
+  FolderSource* volume_;
+};
+
+// A later profile's platform: the Windows folder's cookies were scanned in
+// the first pass and are no profile's own, so the cookie scan does not find
+// the Windows folder again. Everything else is the volume's platform.
+class LaterPassPlatform : public ScanPlatform {
+ public:
+  explicit LaterPassPlatform(ScanPlatform* base) : base_(base) {}
+  RegistrySource* Registry() override { return base_->Registry(); }
+  DirectorySource* Directories() override { return base_->Directories(); }
+  ProcessSource* Processes() override { return base_->Processes(); }
+  bool WindowsFolder(std::string*) override { return false; }
+  bool SpecialFolder(int csidl, std::string* folder) override {
+    return base_->SpecialFolder(csidl, folder);
+  }
+  uint32_t LogicalDrives() override { return base_->LogicalDrives(); }
+  int DriveType(char letter) override { return base_->DriveType(letter); }
+  int Family() override { return base_->Family(); }
+
+ private:
+  ScanPlatform* base_;
+};
+
+void Warn(const std::string& line) { std::fprintf(stderr, "quellix-scan: %s\n", line.c_str()); }
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Scans a Windows volume that is not running, once for each chosen profile
+// as the current user. The first pass scans the whole choice; a later one
+// only what belongs to its profile (HKEY_CURRENT_USER, the profile's own
+// class registrations, folders not scanned yet, the profile's cookie
+// folders). Exit status: 1
+// when something was found, else 3 when part of the volume could not be
+// scanned, else 0.
+int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list) {
+  std::vector<std::string> problems;
+  std::string error;
+  std::unique_ptr<OfflineVolume> volume = OfflineVolume::Open(args.offline, &problems, &error);
+  if (!volume) return Fail(error);
+  ProcessDriveMap().Add('C', args.offline);
+  for (const std::string& line : problems) Warn(line);
+
+  std::vector<int> passes;
+  const std::vector<OfflineProfile>& profiles = volume->Profiles();
+  for (size_t i = 0; i < profiles.size(); ++i) {
+    if (args.user.empty() || EqualsNoCase(profiles[i].name, args.user))
+      passes.push_back(static_cast<int>(i));
+  }
+  if (!args.user.empty() && passes.empty()) {
+    std::string names;
+    for (const OfflineProfile& p : profiles) names += (names.empty() ? "" : ", ") + p.name;
+    return Fail("no profile " + args.user + " on " + args.offline +
+                (names.empty() ? std::string(" (it has none that can be read)")
+                               : " (profiles: " + names + ")"));
+  }
+  if (passes.empty()) passes.push_back(-1);  // the machine alone
+  if (args.memory || args.method != Args::kNone)
+    Warn("processes and memory are not scanned offline: Windows is not running");
+
+  Env* env = Env::Default();
+  std::string db_file = args.db.empty() ? env->ProgramFolder() + "vizuz.dat" : args.db;
+  bool found = false;
+  bool incomplete = !problems.empty();
+  std::vector<std::string> scanned_folders;
+  JsonValue users = JsonValue::Array();
+  for (size_t pass = 0; pass < passes.size(); ++pass) {
+    const int profile = passes[pass];
+    const std::string user = profile >= 0 ? profiles[profile].name : std::string();
+    // The database takes the profile's folders when it expands its paths.
+    std::unique_ptr<FolderSource> folders = volume->Folders(profile, pass == 0);
+    SlotOverrides overrides(slots, folders.get());
+    CThreatDatabase db(&overrides);
+    if (!db.LoadFile(db_file))
+      return Fail("cannot load the threat database " + db_file + ": " + db.LastError());
+    std::unique_ptr<ScanPlatform> platform =
+        NewPosixScanPlatform(db.PathVariables(), volume->Registry());
+
+    ScanOptions options;
+    if (args.method == Args::kExpress) {
+      BuildExpressOptions(platform.get(), &options);
+    } else if (args.method == Args::kDeep) {
+      BuildDeepOptions(platform.get(), &options);
+    } else {
+      for (const std::string& root : args.registry) {
+        if (AddRegistryRoot(platform.get(), root, &options)) continue;
+        Warn("the registry key " + root + " does not open" + (user.empty() ? "" : " for " + user));
+        incomplete = true;
+      }
+      for (const std::string& folder : args.folders) {
+        if (ProcessDriveMap().ToHost(folder) == folder) {
+          options.Clear();
+          return Fail("--folder " + folder + " is not on drive C: or a drive given with --drive");
+        }
+      }
+      options.folders = args.folders;
+    }
+    if (args.cookies) options.scanCookies = true;
+    options.scanMemory = false;
+    if (pass > 0) {
+      std::vector<ScanRegistryRoot> own;
+      for (ScanRegistryRoot& root : options.registryRoots) {
+        if (StartsWithNoCase(root.displayName, "HKEY_CURRENT_USER") ||
+            StartsWithNoCase(root.displayName, "HKEY_CLASSES_ROOT")) {
+          own.push_back(root);
+        } else if (root.owned) {
+          options.registry->Close(root.key);
+        }
+      }
+      options.registryRoots = std::move(own);
+    }
+    std::vector<std::string> fresh;
+    for (const std::string& folder : options.folders) {
+      bool seen = false;
+      for (const std::string& done : scanned_folders) seen = seen || EqualsNoCase(done, folder);
+      if (!seen) fresh.push_back(folder);
+    }
+    options.folders = fresh;
+    scanned_folders.insert(scanned_folders.end(), fresh.begin(), fresh.end());
+
+    if (!args.json && !user.empty()) std::printf("user: %s\n", AnsiToUtf8(user).c_str());
+    JsonValue doc;
+    LaterPassPlatform later(platform.get());
+    ScanPlatform* scan_platform = pass == 0 ? platform.get() : &later;
+    found = RunScan(&db, ignore_list, &options, scan_platform, args, args.json ? &doc : nullptr) ||
+            found;
+    options.Clear();
+    if (args.json) {
+      JsonValue entry = JsonValue::Object();
+      entry.Set("user", AnsiToUtf8(user));
+      for (const JsonValue::Member& member : doc.Members()) entry.Set(member.first, member.second);
+      users.Append(std::move(entry));
+    }
+  }
+  if (args.json) {
+    JsonValue doc = JsonValue::Object();
+    doc.Set("users", std::move(users));
+    std::printf("%s\n", WriteJson(doc, 2).c_str());
+    std::fflush(stdout);
+  }
+  for (const std::string& line : volume->DamageLines()) {
+    Warn(line);
+    incomplete = true;
+  }
+  if (found) return 1;
+  return incomplete ? 3 : 0;
+}
+#endif
 
 }  // namespace
 
@@ -224,6 +447,10 @@ int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv, &args, &error)) return Fail(error + " (see quellix-scan --help)");
 
   std::unique_ptr<CThreatDatabase> db;
+  Env* env = Env::Default();
+  CIgnoreList ignore_list(env);
+  if (!args.ignore_list.empty() && !LoadIgnoreList(args.ignore_list, &ignore_list, &error))
+    return Fail(error);
 #ifdef _WIN32
   db = std::make_unique<CThreatDatabase>();
 #else
@@ -234,17 +461,13 @@ int main(int argc, char** argv) {
   for (const std::string& slot : args.slots) {
     if (!folders.SetPair(slot, &error)) return Fail("bad --slot " + slot + ": " + error);
   }
+  if (!args.offline.empty()) return ScanOffline(args, &folders, &ignore_list);
   db = std::make_unique<CThreatDatabase>(&folders);
 #endif
 
-  Env* env = Env::Default();
   std::string db_file = args.db.empty() ? env->ProgramFolder() + "vizuz.dat" : args.db;
   if (!db->LoadFile(db_file))
     return Fail("cannot load the threat database " + db_file + ": " + db->LastError());
-
-  CIgnoreList ignore_list(env);
-  if (!args.ignore_list.empty() && !LoadIgnoreList(args.ignore_list, &ignore_list, &error))
-    return Fail(error);
 
   std::unique_ptr<ScanPlatform> platform = NewPlatformScanPlatform(db->PathVariables());
   ScanOptions options;
@@ -269,26 +492,12 @@ int main(int argc, char** argv) {
   }
   if (args.cookies) options.scanCookies = true;
   if (args.memory) options.scanMemory = true;
-  SetHeuristicLevelSetting(args.heuristic ? 1 : 0);
 
-  FoundList found;
-  ScanSetup setup;
-  setup.database = db.get();
-  setup.ignoreList = &ignore_list;
-  setup.options = &options;
-  setup.platform = platform.get();
-  setup.env = env;
-  setup.found = &found;
-  setup.reportHook = nullptr;  // nothing interactive: the withheld findings are printed
-  setup.pauses = false;
-  setup.threads = args.threads;
-  ScanDriver driver(setup);
-  driver.Run();
-
-  ScanStatus status;
-  driver.CopyStatus(&status);
-  PrintResults(found, driver.report_set(), status, args.json);
+  JsonValue doc;
+  bool found = RunScan(db.get(), &ignore_list, &options, platform.get(), args,
+                       args.json ? &doc : nullptr);
+  if (args.json) std::printf("%s\n", WriteJson(doc, 2).c_str());
   std::fflush(stdout);
   options.Clear();
-  return found.empty() ? 0 : 1;
+  return found ? 1 : 0;
 }

@@ -1,12 +1,11 @@
-// The tips of the day: short true notes on using the program, and which one
-// to show next.
+// The tips of the day, short true notes on using the program kept in the
+// library's string table: how many there are, and which one to show next.
 #ifndef QX_TOOLS_TIPS_TIPS_H_
 #define QX_TOOLS_TIPS_TIPS_H_
 
 #include <cstddef>
 
 size_t TipCount();
-const char* TipText(size_t index);  // index taken modulo TipCount()
 
 // Picks the tips to show: the day's tip first, then each following one.
 class TipSequence {

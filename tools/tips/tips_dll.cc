@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fw/win/dialog.h"
+#include "fw/win/module.h"
 #include "res/tips_resource.h"
 #include "tools/tips/tips.h"
 
@@ -28,7 +29,7 @@ class CTipsDlg : public CDialog {
 
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    if (!app_name_.empty()) SetWindowText(("Tip of the Day - " + app_name_).c_str());
+    if (!app_name_.empty()) SetWindowText((AfxLoadString(IDS_TIPS_CAPTION) + app_name_).c_str());
     Show();
     return TRUE;
   }
@@ -43,7 +44,9 @@ class CTipsDlg : public CDialog {
   }
 
  private:
-  void Show() { SetDlgItemText(IDC_TIPS_TEXT, TipText(tip_)); }
+  void Show() {
+    SetDlgItemText(IDC_TIPS_TEXT, AfxLoadString(IDS_TIP_FIRST + static_cast<UINT>(tip_ % TipCount())).c_str());
+  }
 
   std::string app_name_;
   size_t tip_;

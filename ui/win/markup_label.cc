@@ -1,8 +1,8 @@
 #include "ui/win/markup_label.h"
 
-#include "ui/ascii_case.h"
-#include "ui/markup_color.h"
+#include "base/ascii_case.h"
 #include "ui/link_target.h"
+#include "ui/markup_color.h"
 #include "ui/win/gdi_markup_canvas.h"
 #include "ui/win/open_web_target.h"
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "app/win/messages.h"
 #include "base/env.h"
+#include "fw/win/module.h"
+#include "res/messages.h"
 #include "res/resource.h"
-#include "update/web_update.h"
 #include "update/win/update_thread.h"
 
 CUpdateDlg::CUpdateDlg(std::string folder)
@@ -75,11 +75,18 @@ void CUpdateDlg::Finish(int result) {
 }
 
 void CUpdateDlg::OnStop() {
-  if (m_pLink) m_pLink->m_nStop.store(1);
-  Finish(IDOK);
+  if (m_bFinished) return;
+  // Until the worker begins to put the new database in place, a stop undoes
+  // its download and nothing changes. From then on it is no longer stopped:
+  // its end, a moment later, ends the dialog as usual.
+  if (!m_pLink || m_pLink->RequestStop()) {
+    Finish(IDCANCEL);
+    return;
+  }
+  ::EnableWindow(GetDlgItem(IDC_UPDATE_CANCEL), FALSE);
 }
 
-void CUpdateDlg::OnCancel() { Finish(IDCANCEL); }
+void CUpdateDlg::OnCancel() { OnStop(); }
 
 void CUpdateDlg::OnStatus(const char* text) {
   if (m_bFinished || !text) return;
@@ -90,10 +97,11 @@ void CUpdateDlg::OnStatus(const char* text) {
 void CUpdateDlg::OnDone(WPARAM first, LPARAM second) {
   if (m_bFinished) return;
   if (first == static_cast<WPARAM>(second)) {
-    Finish(IDOK);
+    // The database is loaded again only when its file changed.
+    Finish(m_pLink && m_pLink->DatabaseChanged() ? IDOK : IDCANCEL);
     return;
   }
-  SetDlgItemText(IDC_UPDATE_STATUS, kStatusDownloadError);
+  SetDlgItemText(IDC_UPDATE_STATUS, AfxLoadString(IDS_UPDATE_ERROR).c_str());
   SetTimer(kErrorTimer, kErrorDelayMs);
 }
 

@@ -1,6 +1,7 @@
 // CUpdateDlg is the web update's small modal dialog: a status line, the
 // download's progress and Cancel, while CUpdateThread does the work. It
-// ends with IDOK when the database is to be loaded again, IDCANCEL when not.
+// ends with IDOK when the update replaced vizuz.dat (the database is to be
+// loaded again), IDCANCEL when the file did not change.
 #ifndef QX_UPDATE_WIN_UPDATE_DLG_H_
 #define QX_UPDATE_WIN_UPDATE_DLG_H_
 
@@ -31,7 +32,7 @@ class CUpdateDlg : public CDialog {
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  // Esc and the close box: IDCANCEL, the worker left to finish.
+  // Esc and the close box: the same as the Cancel button.
   void OnCancel() override;
   // Enter does not end the dialog.
   void OnOK() override {}
@@ -40,8 +41,8 @@ class CUpdateDlg : public CDialog {
   CUpdateThread* m_pThread;  // valid only until the worker starts: it deletes itself
 
  protected:
-  // Cancel button: stops the worker; IDOK, so the caller loads the
-  // database again.
+  // Cancel button, Esc and the close box: stops the worker and ends with
+  // IDCANCEL, or, once the worker is replacing the database, waits for it.
   void OnStop();
   void OnStatus(const char* text);
   void OnDone(WPARAM first, LPARAM second);

@@ -38,3 +38,13 @@ void UpdateLink::Close() {
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
 }
+
+bool UpdateLink::RequestStop() {
+  int state = kRunning;
+  return m_nState.compare_exchange_strong(state, kStopAsked) || state == kStopAsked;
+}
+
+bool UpdateLink::BeginReplace() {
+  int state = kRunning;
+  return m_nState.compare_exchange_strong(state, kReplacing);
+}

@@ -2,14 +2,20 @@
 
 #include <commctrl.h>
 
+#include <string>
 #include <utility>
 
-#include "app/win/messages.h"
 #include "base/env.h"
 #include "base/win/program_settings.h"
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
+#include "fw/win/module.h"
+#include "res/messages.h"
+#include "res/resource.h"
+#include "update/release_crypto.h"
+#include "update/update_keys.h"
 #include "update/update_observer.h"
 #include "update/web_update.h"
+#include "update/win/update_machine_lock.h"
 #include "update/win/wininet_site.h"
 
 namespace {
@@ -20,18 +26,33 @@ class LinkObserver : public UpdateObserver {
  public:
   explicit LinkObserver(UpdateLink* link) : link_(link) {}
 
-  void ShowStatus(const char* text) override {
+  void ShowStatus(UpdateStatus status) override {
+    UINT id = status == UpdateStatus::kConnecting   ? IDS_UPDATE_CONNECTING
+              : status == UpdateStatus::kRequesting ? IDS_UPDATE_REQUESTING
+                                                    : IDS_UPDATE_DOWNLOADING;
+    std::string text = AfxLoadString(id);
     // Sent, so the text stays valid while the dialog copies it.
-    link_->SendToDialog(WM_UPDATE_STATUS, reinterpret_cast<WPARAM>(text), 0);
+    link_->SendToDialog(WM_UPDATE_STATUS, reinterpret_cast<WPARAM>(text.c_str()), 0);
   }
   void SetProgressRange(uint32_t size) override {
     link_->SendToProgress(PBM_SETRANGE32, 0, static_cast<LPARAM>(size));
   }
   void SetProgressPos(uint32_t pos) override { link_->SendToProgress(PBM_SETPOS, static_cast<WPARAM>(pos), 0); }
-  void Inform(const char* text) override { QxMessageBox(nullptr, text, nullptr, MB_OK | MB_ICONINFORMATION); }
+  void Inform(UpdateNotice notice) override {
+    UINT id = IDS_UPDATE_DONE;
+    if (notice == UpdateNotice::kUpToDate) id = IDS_UPDATE_UP_TO_DATE;
+    if (notice == UpdateNotice::kAnotherUpdateRunning) id = IDS_UPDATE_RUNNING;
+    std::string text = AfxLoadString(id);
+    QxMessageBox(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+  }
+  void Refuse(ReleaseVerdict verdict) override {
+    QxMessageBox(nullptr, ReleaseRefusalText(verdict), nullptr, MB_OK | MB_ICONWARNING);
+  }
   void PostDone(uint32_t first, uint32_t second) override { link_->PostToDialog(WM_UPDATE_DONE, first, second); }
   void SendDone(uint32_t first, uint32_t second) override { link_->SendToDialog(WM_UPDATE_DONE, first, second); }
-  bool StopRequested() override { return link_->m_nStop.load() != 0; }
+  bool StopRequested() override { return link_->StopRequested(); }
+  bool BeginReplace() override { return link_->BeginReplace(); }
+  void EndReplace(bool replaced) override { link_->EndReplace(replaced); }
 
  private:
   UpdateLink* link_;
@@ -44,10 +65,23 @@ CUpdateThread::CUpdateThread(std::shared_ptr<UpdateLink> link, std::string folde
 
 int CUpdateThread::Run() {
   Sleep(1000);
+  LinkObserver observer(m_pLink.get());
+  UpdateMachineLock lock;
+  if (!lock.held()) {
+    observer.Inform(UpdateNotice::kAnotherUpdateRunning);
+    observer.SendDone(1, 1);
+    return 1;
+  }
   // The server is read now, so a changed setting counts from the next update.
   CWinInetSite site(ConfiguredMakerServer());
-  LinkObserver observer(m_pLink.get());
-  WebUpdate update(Env::Default(), m_folder, &site, &observer);
+  std::unique_ptr<ReleaseCrypto> crypto = NewPlatformReleaseCrypto();
+  ReleaseTrust trust;
+  trust.keys = TrustedUpdateKeys();
+  trust.crypto = crypto.get();
+  WebUpdate update(Env::Default(), m_folder, &site, &observer, std::move(trust));
+  // A download name of this update's own.
+  update.set_download_name("~vizuz." + std::to_string(GetCurrentProcessId()) + "." +
+                           std::to_string(GetCurrentThreadId()) + ".dat");
   update.Run();
   return 1;
 }

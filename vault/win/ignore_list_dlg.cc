@@ -6,30 +6,26 @@
 #include "db/item_kind.h"
 #include "db/threat_record.h"
 #include "fw/win/message_box.h"
+#include "fw/win/module.h"
 #include "remedy/win/kind_images.h"
 #include "res/resource.h"
-#include "ui/win/page_look.h"
 #include "vault/ignore_list.h"
 #include "vault/ignore_list_instance.h"
 #include "vault/win/ignore_list_notice.h"
 #include "vault/win/list_dialog_look.h"
 
 CIgnoreListDlg::CIgnoreListDlg(CWnd* parent, CIgnoreList* list)
-    : CDialog(IDD, parent), m_ignoreList(list != nullptr ? *list : TheIgnoreList()) {}
+    : CPageDialog(IDD, parent, kListDialog), m_ignoreList(list != nullptr ? *list : TheIgnoreList()) {}
 
 void CIgnoreListDlg::DoDataExchange(CDataExchange* dx) {
-  CDialog::DoDataExchange(dx);
+  CPageDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_IGNORE_ITEMS, m_list);
 }
 
 BOOL CIgnoreListDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  m_title.SubclassDlgItem(IDC_PAGE_TITLE, this);
-  ApplyListDialogLook(m_title, m_list);
-  m_list.InsertColumn(0, "Adware Name", LVCFMT_LEFT, 100);
-  m_list.InsertColumn(1, "Type", LVCFMT_LEFT, 80);
-  m_list.InsertColumn(2, "Danger Level", LVCFMT_LEFT, 80);
-  m_list.InsertColumn(3, "Path", LVCFMT_LEFT, 300);
+  CPageDialog::OnInitDialog();
+  ApplyListDialogLook(m_list);
+  InsertFindingColumns(m_list);
   Fill();
   return TRUE;
 }
@@ -71,17 +67,7 @@ BOOL CIgnoreListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_IGNORE_CLOSE:
         OnCancel();
         return TRUE;
-      case IDOK:
-        return TRUE;  // Enter does not close the list
     }
   }
   return CDialog::OnCommand(wParam, lParam);
-}
-
-LRESULT CIgnoreListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PaintPage(m_hWnd);
-    return 0;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
 }

@@ -6,12 +6,11 @@
 #include <windows.h>
 
 #include "fw/win/controls.h"
-#include "fw/win/dialog.h"
-#include "ui/win/title_label.h"
+#include "ui/win/page_dialog.h"
 
 class CIgnoreList;
 
-class CIgnoreListDlg : public CDialog {
+class CIgnoreListDlg : public CPageDialog {
  public:
   enum { IDD = 152 };
 
@@ -21,7 +20,6 @@ class CIgnoreListDlg : public CDialog {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   CListCtrl& List() { return m_list; }
 
@@ -32,7 +30,6 @@ class CIgnoreListDlg : public CDialog {
 
   CIgnoreList& m_ignoreList;
   CListCtrl m_list;
-  CTitleLabel m_title;
 };
 
 #endif  // QX_VAULT_WIN_IGNORE_LIST_DLG_H_

@@ -1,12 +1,11 @@
-// The look the ignore list and the quarantine list share: a green page title
-// over a list of gridlined full rows with the finding kinds' icons.
+// The list the ignore list and the quarantine list share: gridlined full
+// rows with the finding kinds' icons (their page look is CPageDialog's).
 #ifndef QX_VAULT_WIN_LIST_DIALOG_LOOK_H_
 #define QX_VAULT_WIN_LIST_DIALOG_LOOK_H_
 
 class CListCtrl;
-class CTitleLabel;
 
-// Gives the bound title label and list their look; the dialog adds the columns.
-void ApplyListDialogLook(CTitleLabel& title, CListCtrl& list);
+// Gives the bound list its look; the dialog adds the columns.
+void ApplyListDialogLook(CListCtrl& list);
 
 #endif  // QX_VAULT_WIN_LIST_DIALOG_LOOK_H_

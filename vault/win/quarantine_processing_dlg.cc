@@ -1,7 +1,8 @@
 #include "vault/win/quarantine_processing_dlg.h"
 
-#include "app/win/messages.h"
 #include "base/env.h"
+#include "fw/win/module.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "vault/win/quarantine_thread.h"
 
@@ -26,7 +27,7 @@ void CQuarantineProcessingDlg::SetJob(CQuarantineThread* job) {
 
 BOOL CQuarantineProcessingDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (m_nMode == kRestore) SetWindowText("Restore Item");
+  if (m_nMode == kRestore) SetWindowText(AfxLoadString(IDS_RESTORE_CAPTION).c_str());
   m_animation.SubclassDlgItem(IDC_QUARANTINE_ANIMATION, this);
   m_progress.SubclassDlgItem(IDC_QUARANTINE_BAR, this);
   m_animation.SetColorKey(kAnimationColorKey);

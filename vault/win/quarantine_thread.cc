@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/win/messages.h"
+#include "res/messages.h"
 #include "base/env.h"
 #include "db/database_instance.h"
 #include "db/threat_database.h"

@@ -6,8 +6,8 @@
 #include "base/env.h"
 #include "base/text.h"
 #include "fw/win/message_box.h"
+#include "fw/win/module.h"
 #include "res/resource.h"
-#include "ui/win/page_look.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_item.h"
 #include "vault/quarantine_path.h"
@@ -38,7 +38,7 @@ std::string ListOfPaths(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-CQuarantinedItemsListDlg::CQuarantinedItemsListDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CQuarantinedItemsListDlg::CQuarantinedItemsListDlg(CWnd* parent) : CPageDialog(IDD, parent, kListDialog) {}
 
 const std::string& CQuarantinedItemsListDlg::QuarantineFolder() {
   static const std::string folder = Env::Default()->ProgramFolder() + "Quarantine\\";
@@ -46,18 +46,17 @@ const std::string& CQuarantinedItemsListDlg::QuarantineFolder() {
 }
 
 void CQuarantinedItemsListDlg::DoDataExchange(CDataExchange* dx) {
-  CDialog::DoDataExchange(dx);
+  CPageDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_QUARANTINE_ITEMS, m_list);
 }
 
 BOOL CQuarantinedItemsListDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  m_title.SubclassDlgItem(IDC_PAGE_TITLE, this);
-  ApplyListDialogLook(m_title, m_list);
-  m_list.InsertColumn(0, "Type", LVCFMT_LEFT, 80);
-  m_list.InsertColumn(1, "Original Path", LVCFMT_LEFT, 300);
+  CPageDialog::OnInitDialog();
+  ApplyListDialogLook(m_list);
+  m_list.InsertColumn(0, AfxLoadString(IDS_COLUMN_TYPE).c_str(), LVCFMT_LEFT, 80);
+  m_list.InsertColumn(1, AfxLoadString(IDS_COLUMN_ORIGINAL_PATH).c_str(), LVCFMT_LEFT, 300);
   // Present but hidden: the quarantine file of the row.
-  m_list.InsertColumn(kCurrentPathColumn, "Current Path", LVCFMT_LEFT, 0);
+  m_list.InsertColumn(kCurrentPathColumn, AfxLoadString(IDS_COLUMN_CURRENT_PATH).c_str(), LVCFMT_LEFT, 0);
   Fill();
   return TRUE;
 }
@@ -100,10 +99,7 @@ void CQuarantinedItemsListDlg::OnRestore() {
     if (progress.Failures().empty()) {
       AfxMessageBox(IDS_RESTORED, MB_ICONINFORMATION);
     } else {
-      AfxMessageBox(("These items could not be restored and stay in the Quarantine List:" +
-                     ListOfPaths(progress.Failures()))
-                        .c_str(),
-                    MB_ICONSTOP);
+      AfxMessageBox((AfxLoadString(IDS_NOT_RESTORED) + ListOfPaths(progress.Failures())).c_str(), MB_ICONSTOP);
     }
   }
   m_list.DeleteAllItems();
@@ -133,12 +129,4 @@ BOOL CQuarantinedItemsListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CDialog::OnCommand(wParam, lParam);
-}
-
-LRESULT CQuarantinedItemsListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PaintPage(m_hWnd);
-    return 0;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
 }

@@ -8,10 +8,9 @@
 #include <string>
 
 #include "fw/win/controls.h"
-#include "fw/win/dialog.h"
-#include "ui/win/title_label.h"
+#include "ui/win/page_dialog.h"
 
-class CQuarantinedItemsListDlg : public CDialog {
+class CQuarantinedItemsListDlg : public CPageDialog {
  public:
   enum { IDD = 154 };
 
@@ -20,7 +19,6 @@ class CQuarantinedItemsListDlg : public CDialog {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   CListCtrl& List() { return m_list; }
 
@@ -35,7 +33,6 @@ class CQuarantinedItemsListDlg : public CDialog {
   void OnDelete();
 
   CListCtrl m_list;
-  CTitleLabel m_title;
 };
 
 #endif  // QX_VAULT_WIN_QUARANTINED_ITEMS_LIST_DLG_H_

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fw/message_box.h"
+#include "fw/win/message_box.h"
 #include "remedy/win/reboot_delete.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,8 @@
-// Letter case ignored for the ASCII letters only: the markup's tag and
-// attribute names and the colour names are plain ASCII words.
-#ifndef QX_UI_ASCII_CASE_H_
-#define QX_UI_ASCII_CASE_H_
+// Letter case ignored for the ASCII letters only, for words that are plain
+// ASCII whatever the code page: markup tags, colour names, URL schemes,
+// registry root names, INI section and key names.
+#ifndef QX_BASE_ASCII_CASE_H_
+#define QX_BASE_ASCII_CASE_H_
 
 #include <string_view>
 
@@ -18,4 +19,4 @@ inline bool StartsWithAsciiNoCase(std::string_view text, std::string_view prefix
   return text.size() >= prefix.size() && EqualsAsciiNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-#endif  // QX_UI_ASCII_CASE_H_
+#endif  // QX_BASE_ASCII_CASE_H_

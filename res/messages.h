@@ -1,7 +1,7 @@
 // The program's private window messages, between worker threads, pages and
 // the wizard frame.
-#ifndef QX_APP_WIN_MESSAGES_H_
-#define QX_APP_WIN_MESSAGES_H_
+#ifndef QX_RES_MESSAGES_H_
+#define QX_RES_MESSAGES_H_
 
 #include <windows.h>
 
@@ -24,4 +24,4 @@ constexpr UINT WM_WIZ_DB_LOADING = WM_USER + 107;  // 0x046B
 // Load thread to search-method page: wParam 1 loaded, 0 failed.
 constexpr UINT WM_DB_LOADED = 0x0C00;
 
-#endif  // QX_APP_WIN_MESSAGES_H_
+#endif  // QX_RES_MESSAGES_H_

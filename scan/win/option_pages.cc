@@ -1,4 +1,4 @@
-#include "app/win/process_objects.h"
+#include "scan/win/option_pages.h"
 
 bool g_startupLoad = false;  // constant-initialised: false before anything runs
 

@@ -1,4 +1,4 @@
-#include "remedy/win/system_message_text.h"
+#include "base/win/system_message.h"
 
 std::string SystemMessageText(DWORD code) {
   char* buffer = nullptr;

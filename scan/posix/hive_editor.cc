@@ -1,0 +1,274 @@
+#include "scan/posix/hive_editor.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/env.h"
+#include "base/text.h"
+#include "scan/posix/offline_volume.h"
+
+namespace {
+
+// Copies of one hive kept side by side before the editor gives up naming one.
+constexpr int kMaxCopies = 1000;
+
+std::string FolderOf(const std::string& host_path) {
+  size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+uint32_t Get32(const std::string& image, size_t at) {
+  return static_cast<unsigned char>(image[at]) |
+         static_cast<uint32_t>(static_cast<unsigned char>(image[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(image[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(image[at + 3])) << 24;
+}
+
+// Why the volume at root is hibernated (its Windows' registry still in use
+// in the saved memory); empty when it is not. A hibernation file that
+// cannot be read is taken to be in use.
+std::string HibernationReason(const std::string& root) {
+  std::string name = MatchHostName(root, "hiberfil.sys");
+  if (name.empty()) return std::string();
+  std::unique_ptr<SequentialFile> file = Env::Default()->OpenSequential(root + "/" + name);
+  char head[4] = {};
+  size_t got = 0;
+  if (!file || !file->Read(sizeof(head), head, &got))
+    return "is on a volume whose hibernation file cannot be read";
+  std::string signature(head, got);
+  if (EqualsNoCase(signature, "HIBR") || EqualsNoCase(signature, "WAKE"))
+    return "is on a hibernated volume (hiberfil.sys)";
+  return std::string();
+}
+
+// The file name of the copy of a hive: its Windows path as one name.
+std::string CopyName(const std::string& display_name) {
+  std::string name;
+  for (char c : display_name) {
+    if (c == ':') continue;
+    name.push_back(c == '\\' || c == '/' ? '_' : c);
+  }
+  return name.empty() ? std::string("hive") : name;
+}
+
+}  // namespace
+
+std::unique_ptr<HiveEditor> HiveEditor::Open(const std::string& host_path,
+                                             const std::string& display_name,
+                                             const HiveEditRules& rules, std::string* error) {
+  auto refuse = [&](const std::string& reason) {
+    *error = display_name + " " + reason + ": it is not changed";
+    return nullptr;
+  };
+  if (rules.read_only) return refuse("is on a volume opened to be read only");
+  std::string hibernated = HibernationReason(rules.volume_root);
+  if (!hibernated.empty()) return refuse(hibernated);
+
+  // A link is not followed: what it names may lie outside the volume.
+  struct stat st;
+  if (lstat(host_path.c_str(), &st) != 0)
+    return refuse(std::string("cannot be read (") + std::strerror(errno) + ")");
+  if (!S_ISREG(st.st_mode)) return refuse("is not a file");
+  if (static_cast<uint64_t>(st.st_size) > kMaxHiveSize) return refuse("is too large to be a registry hive");
+  // A file with the read-only attribute has no write permission at all.
+  if ((st.st_mode & 0222) == 0) return refuse("is a read-only file");
+  const std::string folder = FolderOf(host_path);
+  struct statvfs vfs;
+  if (statvfs(folder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0)
+    return refuse("is on a volume mounted read-only");
+  if (access(folder.c_str(), W_OK) != 0)
+    return refuse(std::string("is in a folder that cannot be written (") + std::strerror(errno) +
+                  ")");
+
+  std::unique_ptr<HiveEditor> editor(new HiveEditor);
+  if (!Env::Default()->ReadFileToString(host_path, &editor->image_))
+    return refuse("cannot be read");
+  const std::string& image = editor->image_;
+  if (image.size() < 0x1000 || image.compare(0, 4, "regf") != 0)
+    return refuse("is not a registry hive or is damaged");
+  // Windows writes a change to the hive's log first and marks the header
+  // with a new first sequence number; the second is set once the change is
+  // in the hive itself. libhivex would set both and lose the logged change.
+  if (Get32(image, 4) != Get32(image, 8))
+    return refuse(
+        "has changes in its log not yet written to it (Windows did not shut down "
+        "cleanly)");
+  std::string open_error;
+  std::unique_ptr<HiveFile> check = HiveFile::OpenImage(image, display_name, &open_error);
+  if (!check) return refuse(open_error.substr(display_name.size() + 1));
+  if (!check->CheckAll()) return refuse("is damaged (" + check->Damage() + ")");
+  editor->hive_ = HiveFile::OpenForChange(image, display_name, &open_error);
+  if (!editor->hive_) return refuse(open_error.substr(display_name.size() + 1));
+
+  editor->host_path_ = host_path;
+  editor->display_name_ = display_name;
+  editor->rules_ = rules;
+  editor->device_ = st.st_dev;
+  editor->inode_ = st.st_ino;
+  editor->size_ = st.st_size;
+  editor->modified_ = st.st_mtim;
+  editor->mode_ = st.st_mode & 07777;
+  return editor;
+}
+
+std::string HiveEditor::Blocked() const {
+  if (committed_) return display_name_ + " was written already";
+  if (failed_) return display_name_ + " was left as it was after a change failed";
+  return std::string();
+}
+
+HiveEditor::Outcome HiveEditor::DeleteValue(const std::string& key_path, const std::string& value,
+                                            std::string* error) {
+  *error = Blocked();
+  if (!error->empty()) return kRefused;
+  HiveOffset node = hive_->Find(hive_->Root(), key_path);
+  if (node == 0) return kMissing;
+  std::vector<HiveValue> values;
+  hive_->Values(node, &values);
+  bool present = false;
+  for (const HiveValue& v : values) present = present || EqualsNoCase(v.name, value);
+  if (!present) return kMissing;
+  if (!MakeCopy(error)) return kRefused;
+  bool found = false;
+  if (!hive_->DeleteValue(node, value, &found, error)) {
+    failed_ = true;
+    return kRefused;
+  }
+  deleted_.push_back({key_path, false, value});
+  return kDone;
+}
+
+HiveEditor::Outcome HiveEditor::DeleteKey(const std::string& key_path, std::string* error) {
+  *error = Blocked();
+  if (!error->empty()) return kRefused;
+  HiveOffset node = hive_->Find(hive_->Root(), key_path);
+  if (node == hive_->Root()) {
+    *error = "the root key of " + display_name_ + " cannot be deleted";
+    return kRefused;
+  }
+  if (node == 0) return kMissing;
+  if (!MakeCopy(error)) return kRefused;
+  if (!hive_->DeleteKey(node, error)) {
+    failed_ = true;
+    return kRefused;
+  }
+  deleted_.push_back({key_path, true, std::string()});
+  return kDone;
+}
+
+bool HiveEditor::MakeCopy(std::string* error) {
+  if (!copy_path_.empty()) return true;
+  const std::string& folder = rules_.copy_folder;
+  auto fail = [&](const std::string& reason) {
+    *error = "no copy of " + display_name_ + " can be made in " + folder + " (" + reason +
+             "): it is not changed";
+    return false;
+  };
+  if (folder.empty()) return fail("no folder was given");
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(std::strerror(errno));
+  // A copy already there is never replaced: the name takes the next number.
+  std::string path;
+  for (int n = 1;; ++n) {
+    if (n > kMaxCopies) return fail("too many copies of it are there already");
+    path = folder + "/" + CopyName(display_name_) + "." + std::to_string(n);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      break;
+    }
+    if (errno != EEXIST) return fail(std::strerror(errno));
+  }
+  std::unique_ptr<WritableFile> file = Env::Default()->NewWritableFile(path);
+  bool written = file && file->Append(image_);
+  written = file && file->Close() && written;
+  std::string back;
+  if (!written || !Env::Default()->ReadFileToString(path, &back) || back != image_) {
+    unlink(path.c_str());
+    return fail(written ? "it did not read back as written" : "it cannot be written");
+  }
+  copy_path_ = path;
+  return true;
+}
+
+bool HiveEditor::Unchanged(std::string* error) const {
+  struct stat st;
+  if (lstat(host_path_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_ ||
+      st.st_size != size_ || st.st_mtim.tv_sec != modified_.tv_sec ||
+      st.st_mtim.tv_nsec != modified_.tv_nsec) {
+    *error = display_name_ + " was changed by someone else since it was read: it is not changed";
+    return false;
+  }
+  return true;
+}
+
+bool HiveEditor::Commit(std::string* error) {
+  if (deleted_.empty() && !failed_ && !committed_) {
+    committed_ = true;
+    return true;
+  }
+  *error = Blocked();
+  if (!error->empty()) return false;
+  committed_ = true;
+  if (!Unchanged(error)) return false;
+
+  // The new hive goes beside the old one, so the rename stays on one volume.
+  std::string temp = host_path_ + ".qxnew-XXXXXX";
+  int fd = mkstemp(&temp[0]);
+  if (fd < 0) {
+    *error = display_name_ + " cannot be written beside itself (" + std::strerror(errno) +
+             "): it is not changed";
+    return false;
+  }
+  close(fd);
+  auto fail = [&](const std::string& reason) {
+    unlink(temp.c_str());
+    *error = reason + ": it is not changed";
+    return false;
+  };
+  std::string write_error;
+  if (!hive_->WriteTo(temp, &write_error)) return fail(write_error);
+  fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  bool synced = fd >= 0 && fchmod(fd, mode_) == 0 && fsync(fd) == 0;
+  if (fd >= 0) close(fd);
+  if (!synced) return fail(display_name_ + " cannot be written (" + std::strerror(errno) + ")");
+
+  // The written file is read as any hive is: sound throughout, and without
+  // what was deleted.
+  std::string open_error;
+  std::unique_ptr<HiveFile> written = HiveFile::Open(temp, display_name_, &open_error);
+  if (!written) return fail("the changed " + open_error);
+  if (!written->CheckAll())
+    return fail("the changed " + display_name_ + " reads back damaged (" + written->Damage() + ")");
+  for (const Deleted& d : deleted_) {
+    HiveOffset node = written->Find(written->Root(), d.key);
+    bool gone = node == 0;
+    if (!d.whole_key && node != 0) {
+      std::vector<HiveValue> values;
+      written->Values(node, &values);
+      gone = true;
+      for (const HiveValue& v : values) gone = gone && !EqualsNoCase(v.name, d.value);
+    }
+    if (!gone) return fail("the changed " + display_name_ + " still holds what was deleted");
+  }
+
+  if (!Unchanged(error)) {
+    unlink(temp.c_str());
+    return false;
+  }
+  if (rename(temp.c_str(), host_path_.c_str()) != 0)
+    return fail(display_name_ + " cannot be replaced (" + std::strerror(errno) + ")");
+  // The rename itself is made to last.
+  int dir = open(FolderOf(host_path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}

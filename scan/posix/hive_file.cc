@@ -1,0 +1,511 @@
+#include "scan/posix/hive_file.h"
+
+#include <fcntl.h>
+#include <hivex.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "base/text.h"
+
+namespace {
+
+// Zeros after the copy's end. A list cell may claim more entries than it
+// holds (libhivex checks some counts against their cell, not all): up to
+// 65535 four-byte offsets past any cell then read zeros of the copy.
+constexpr size_t kPadding = 512 * 1024;
+
+hive_h* H(void* p) { return static_cast<hive_h*>(p); }
+
+// One code point in the ANSI code page, '?' where it has none (as the
+// system's own conversion does).
+void AppendAnsi(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+    return;
+  }
+  char utf8[4];
+  size_t n = 0;
+  if (cp < 0x800) {
+    utf8[n++] = static_cast<char>(0xC0 | (cp >> 6));
+  } else if (cp < 0x10000) {
+    utf8[n++] = static_cast<char>(0xE0 | (cp >> 12));
+    utf8[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  } else {
+    out->push_back('?');
+    return;
+  }
+  utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  std::string one;
+  if (Utf8ToCp1252(std::string_view(utf8, n), &one) && one.size() == 1) {
+    out->append(one);
+  } else {
+    out->push_back('?');
+  }
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string OpenFailure(int err) {
+  switch (err) {
+    case ENOTSUP:
+    case EINVAL:
+      return "is not a registry hive or is damaged";
+    case ENOMEM:
+      return "is too large to read";
+    default:
+      return std::string("cannot be read (") + std::strerror(err) + ")";
+  }
+}
+
+}  // namespace
+
+std::string Utf16ToAnsi(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    uint32_t unit = static_cast<unsigned char>(bytes[i]) |
+                    (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+    if (unit == 0) break;
+    // A surrogate pair stands for one character beyond the code page.
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+      uint32_t low = static_cast<unsigned char>(bytes[i + 2]) |
+                     (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 3])) << 8);
+      if (low >= 0xDC00 && low <= 0xDFFF) i += 2;
+      out.push_back('?');
+      continue;
+    }
+    AppendAnsi(unit, &out);
+  }
+  return out;
+}
+
+std::string Utf8ToAnsiLossy(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    uint32_t cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
+    bool ok = extra > 0 && i + extra < text.size();
+    for (size_t k = 1; ok && k <= extra; ++k) {
+      unsigned char next = static_cast<unsigned char>(text[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (!ok) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    AppendAnsi(cp, &out);
+    i += extra + 1;
+  }
+  return out;
+}
+
+HiveFile::~HiveFile() {
+  if (hive_ != nullptr) hivex_close(H(hive_));
+  if (fd_ >= 0) close(fd_);
+}
+
+std::unique_ptr<HiveFile> HiveFile::Open(const std::string& host_path,
+                                         const std::string& display_name, std::string* error) {
+  int in = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    *error = display_name + " " + OpenFailure(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    *error = display_name + " is not a file";
+    return nullptr;
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxHiveSize) {
+    close(in);
+    *error = display_name + " is too large to be a registry hive";
+    return nullptr;
+  }
+  int copy = memfd_create("hive", MFD_CLOEXEC);
+  if (copy < 0) {
+    close(in);
+    *error = display_name + " " + OpenFailure(errno);
+    return nullptr;
+  }
+  std::string chunk(1 << 20, '\0');
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in, &chunk[0], chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (!WriteAll(copy, chunk.data(), static_cast<size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  int err = errno;
+  close(in);
+  if (!ok) {
+    close(copy);
+    *error = display_name + " " + OpenFailure(err);
+    return nullptr;
+  }
+  return OpenCopy(copy, display_name, false, error);
+}
+
+std::unique_ptr<HiveFile> HiveFile::OpenImage(const std::string& image,
+                                              const std::string& display_name,
+                                              std::string* error) {
+  return FromImage(image, display_name, false, error);
+}
+
+std::unique_ptr<HiveFile> HiveFile::OpenForChange(const std::string& image,
+                                                  const std::string& display_name,
+                                                  std::string* error) {
+  return FromImage(image, display_name, true, error);
+}
+
+std::unique_ptr<HiveFile> HiveFile::FromImage(const std::string& image,
+                                              const std::string& display_name, bool writable,
+                                              std::string* error) {
+  int copy = memfd_create("hive", MFD_CLOEXEC);
+  if (copy < 0 || !WriteAll(copy, image.data(), image.size())) {
+    if (copy >= 0) close(copy);
+    *error = display_name + " " + OpenFailure(errno);
+    return nullptr;
+  }
+  return OpenCopy(copy, display_name, writable, error);
+}
+
+std::unique_ptr<HiveFile> HiveFile::OpenCopy(int fd, const std::string& display_name,
+                                             bool writable, std::string* error) {
+  std::unique_ptr<HiveFile> file(new HiveFile);
+  file->fd_ = fd;
+  file->display_name_ = display_name;
+  struct stat st;
+  if (fstat(fd, &st) != 0 ||
+      (!writable && ftruncate(fd, st.st_size + static_cast<off_t>(kPadding)) != 0)) {
+    *error = display_name + " " + OpenFailure(errno);
+    return nullptr;
+  }
+  // libhivex ignores what lies past the end its header gives, so the zeros
+  // are never taken for hive data. A real file too small to be a hive is
+  // refused here, before the padding could make it look large enough.
+  if (st.st_size < 0x2000) {
+    *error = display_name + " is not a registry hive or is damaged";
+    return nullptr;
+  }
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  errno = 0;
+  hive_h* h = hivex_open(path.c_str(), writable ? HIVEX_OPEN_WRITE : 0);
+  if (h == nullptr) {
+    *error = display_name + " " + OpenFailure(errno);
+    return nullptr;
+  }
+  file->hive_ = h;
+  file->root_ = hivex_root(h);
+  if (file->root_ == 0) {
+    *error = display_name + " is not a registry hive or is damaged";
+    return nullptr;
+  }
+  // A list entry takes four bytes or more of the file, and a scan reads
+  // each list a few times (a class key through HKEY_CLASSES_ROOT as well):
+  // two entries per byte is far more than any sound hive needs.
+  file->budget_ = 2 * static_cast<uint64_t>(st.st_size) + 65536;
+  return file;
+}
+
+void HiveFile::MarkDamaged(const std::string& reason) {
+  if (damage_.empty()) damage_ = reason;
+}
+
+bool HiveFile::Spend(size_t entries) {
+  if (entries > budget_) {
+    budget_ = 0;
+    MarkDamaged("its key lists are read more often than a sound hive's could be");
+    return false;
+  }
+  budget_ -= entries;
+  return true;
+}
+
+void HiveFile::Children(HiveOffset node, std::vector<HiveChild>* children) {
+  children->clear();
+  hive_h* h = H(hive_);
+  // libhivex reads no more entries than its own limit allows; what it
+  // returns is paid for from the budget.
+  hive_node_h* list = hivex_node_children(h, node);
+  if (list == nullptr) {
+    MarkDamaged("a list of sub-keys cannot be read");
+    return;
+  }
+  size_t count = 0;
+  while (list[count] != 0) ++count;
+  if (!Spend(count + 1)) {
+    free(list);
+    return;
+  }
+  std::unordered_set<HiveOffset> seen;
+  std::unordered_set<std::string> names;
+  for (size_t i = 0; list[i] != 0; ++i) {
+    HiveOffset child = list[i];
+    if (child == node || child == root_ || !seen.insert(child).second) {
+      MarkDamaged("a key is listed twice or under itself");
+      continue;
+    }
+    // A sound hive names each key's parent in the key: a key listed
+    // anywhere else (a loop, a key shared by two parents) is not entered.
+    if (hivex_node_parent(h, child) != node) {
+      MarkDamaged("a key is listed under a key that is not its parent");
+      continue;
+    }
+    char* raw = hivex_node_name(h, child);
+    if (raw == nullptr) {
+      MarkDamaged("a key name cannot be read");
+      continue;
+    }
+    std::string name = Utf8ToAnsiLossy(raw);
+    free(raw);
+    // Windows allows neither: opened by name, an empty name would open the
+    // key itself again and a backslash a key further down.
+    if (name.empty() || name.find('\\') != std::string::npos) {
+      MarkDamaged("a key has an empty name or one with a backslash");
+      continue;
+    }
+    if (!names.insert(UpperCase(name)).second) {
+      MarkDamaged("two sub-keys of one key have the same name");
+      continue;
+    }
+    children->push_back({std::move(name), child});
+  }
+  free(list);
+}
+
+void HiveFile::Values(HiveOffset node, std::vector<HiveValue>* values) {
+  values->clear();
+  hive_h* h = H(hive_);
+  hive_value_h* list = hivex_node_values(h, node);
+  if (list == nullptr) {
+    MarkDamaged("a list of values cannot be read");
+    return;
+  }
+  size_t count = 0;
+  while (list[count] != 0) ++count;
+  if (!Spend(count + 1)) {
+    free(list);
+    return;
+  }
+  std::unordered_set<HiveOffset> seen;
+  std::unordered_set<std::string> names;
+  for (size_t i = 0; list[i] != 0; ++i) {
+    if (!seen.insert(list[i]).second) continue;
+    char* raw = hivex_value_key(h, list[i]);
+    if (raw == nullptr) {
+      MarkDamaged("a value name cannot be read");
+      continue;
+    }
+    std::string name = Utf8ToAnsiLossy(raw);
+    free(raw);
+    if (!names.insert(UpperCase(name)).second) continue;
+    values->push_back({std::move(name), list[i]});
+  }
+  free(list);
+}
+
+bool HiveFile::ReadValue(HiveOffset value, int* type, std::string* data) {
+  // The type is any 32-bit number the hive holds, most of them no member
+  // of libhivex's enumeration: it is read as the integer it is.
+  static_assert(sizeof(hive_type) == sizeof(int32_t), "hive types are 32-bit");
+  int32_t t = 0;
+  size_t len = 0;
+  char* raw = hivex_value_value(H(hive_), value, reinterpret_cast<hive_type*>(&t), &len);
+  if (raw == nullptr) {
+    MarkDamaged("a value cannot be read");
+    return false;
+  }
+  std::string bytes(raw, len);
+  free(raw);
+  *type = t;
+  if (t == kRegSz || t == kRegExpandSz || t == kRegMultiSz) {
+    *data = Utf16ToAnsi(bytes);
+  } else {
+    *data = std::move(bytes);
+  }
+  return true;
+}
+
+HiveOffset HiveFile::Find(HiveOffset node, const std::string& path) {
+  std::vector<HiveChild> children;
+  size_t start = 0;
+  while (node != 0 && start < path.size()) {
+    size_t slash = path.find('\\', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > start) {
+      const std::string part = path.substr(start, slash - start);
+      Children(node, &children);
+      HiveOffset next = 0;
+      for (const HiveChild& child : children) {
+        if (EqualsNoCase(child.name, part)) {
+          next = child.node;
+          break;
+        }
+      }
+      node = next;
+    }
+    start = slash + 1;
+  }
+  return node;
+}
+
+bool HiveFile::CheckAll() {
+  // Each key names its one parent (Children enters no other), so every key
+  // is read once however the lists point.
+  std::vector<std::pair<HiveOffset, int>> pending = {{root_, 0}};
+  std::vector<HiveChild> children;
+  std::vector<HiveValue> values;
+  while (!pending.empty() && damage_.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    Values(node, &values);
+    for (const HiveValue& v : values) {
+      int type = 0;
+      std::string data;
+      ReadValue(v.value, &type, &data);
+    }
+    Children(node, &children);
+    if (!children.empty() && depth >= kMaxKeyDepth) {
+      MarkDamaged("keys are nested deeper than Windows allows");
+      break;
+    }
+    for (const HiveChild& child : children) pending.push_back({child.node, depth + 1});
+  }
+  return damage_.empty();
+}
+
+bool HiveFile::DeleteKey(HiveOffset node, std::string* error) {
+  if (node == 0 || node == root_) {
+    *error = "the root key of " + display_name_ + " cannot be deleted";
+    return false;
+  }
+  if (hivex_node_delete_child(H(hive_), node) != 0) {
+    *error = std::string("a key of ") + display_name_ + " cannot be deleted (" +
+             std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// A value as libhivex gives it: the name in UTF-8, the type and the bytes.
+struct RawValue {
+  std::string name;
+  int32_t type = 0;
+  std::string data;
+};
+
+bool ReadRawValues(hive_h* h, HiveOffset node, std::vector<RawValue>* values) {
+  values->clear();
+  hive_value_h* list = hivex_node_values(h, node);
+  if (list == nullptr) return false;
+  bool ok = true;
+  for (size_t i = 0; ok && list[i] != 0; ++i) {
+    RawValue v;
+    char* name = hivex_value_key(h, list[i]);
+    size_t len = 0;
+    char* data = name == nullptr ? nullptr
+                                 : hivex_value_value(h, list[i],
+                                                     reinterpret_cast<hive_type*>(&v.type), &len);
+    ok = data != nullptr;
+    if (ok) {
+      v.name = name;
+      v.data.assign(data, len);
+      values->push_back(std::move(v));
+    }
+    free(name);
+    free(data);
+  }
+  free(list);
+  return ok;
+}
+
+}  // namespace
+
+bool HiveFile::DeleteValue(HiveOffset node, const std::string& name, bool* found,
+                           std::string* error) {
+  hive_h* h = H(hive_);
+  *found = false;
+  std::vector<RawValue> all;
+  if (!ReadRawValues(h, node, &all)) {
+    *error = "the values of a key of " + display_name_ + " cannot be read";
+    return false;
+  }
+  std::vector<RawValue> kept;
+  for (RawValue& v : all) {
+    if (EqualsNoCase(Utf8ToAnsiLossy(v.name), name)) {
+      *found = true;
+    } else {
+      kept.push_back(std::move(v));
+    }
+  }
+  if (!*found) return true;
+  for (const RawValue& v : kept) {
+    if (v.data.size() > kMaxRewrittenValue) {
+      *error = "a key of " + display_name_ +
+               " holds another value too large to be written back safely";
+      return false;
+    }
+  }
+  // libhivex deletes no single value: the key's values are all set again
+  // without the deleted ones.
+  std::vector<hive_set_value> set;
+  for (RawValue& v : kept)
+    set.push_back({&v.name[0], static_cast<hive_type>(v.type), v.data.size(), &v.data[0]});
+  if (hivex_node_set_values(h, node, set.size(), set.data(), 0) != 0) {
+    *error = std::string("a value of ") + display_name_ + " cannot be deleted (" +
+             std::strerror(errno) + ")";
+    return false;
+  }
+  std::vector<RawValue> after;
+  bool same = ReadRawValues(h, node, &after) && after.size() == kept.size();
+  for (size_t i = 0; same && i < kept.size(); ++i) {
+    same = after[i].name == kept[i].name && after[i].type == kept[i].type &&
+           after[i].data == kept[i].data;
+  }
+  if (!same) {
+    *error = "the other values of a key of " + display_name_ + " did not read back as they were";
+    return false;
+  }
+  return true;
+}
+
+bool HiveFile::WriteTo(const std::string& host_path, std::string* error) {
+  if (hivex_commit(H(hive_), host_path.c_str(), 0) != 0) {
+    *error = display_name_ + " cannot be written (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,399 @@
+#include "scan/posix/offline_volume.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "base/posix/drive_map.h"
+#include "base/text.h"
+
+namespace {
+
+const char kCurrentVersion[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+const char kProfileList[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+const char kSessionEnvironment[] =
+    "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+// Profiles of the system's own service accounts: never a user's.
+const char* const kServiceSids[] = {"S-1-5-18", "S-1-5-19", "S-1-5-20"};
+// Folders beside the profiles that are no user's profile.
+const char* const kNotProfiles[] = {"All Users",    "Default", "Default User", "Public",
+                                    "LocalService", "NetworkService"};
+
+bool IsFolder(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& host) {
+  struct stat st;
+  return lstat(host.c_str(), &st) == 0;
+}
+
+// The host names in a folder, sorted.
+std::vector<std::string> ListNames(const std::string& host) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(host.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> SplitWindowsPath(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('\\', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+std::string LastPart(const std::string& path) {
+  size_t slash = path.find_last_of('\\');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string MatchHostName(const std::string& host_folder, const std::string& name) {
+  if (Exists(host_folder + "/" + name)) return name;
+  for (const std::string& entry : ListNames(host_folder)) {
+    if (EqualsNoCase(Utf8ToAnsiLossy(entry), name)) return entry;
+  }
+  return std::string();
+}
+
+OfflineVolume::~OfflineVolume() {
+  registry_.reset();  // before the hives it reads
+}
+
+std::string OfflineVolume::HostPath(const std::string& windows_path) const {
+  if (windows_path.size() < 2 || windows_path[1] != ':') return std::string();
+  std::string host;
+  char letter = windows_path[0];
+  if (letter == 'c' || letter == 'C') {
+    host = dir_;
+  } else {
+    std::string root = std::string(1, letter) + ":\\";
+    host = ProcessDriveMap().ToHost(root);
+    if (host == root) return std::string();
+  }
+  for (const std::string& part : SplitWindowsPath(windows_path.substr(2))) {
+    if (part == "." || part == "..") return std::string();
+    std::string found = MatchHostName(host, part);
+    if (found.empty()) return std::string();
+    host += (host.empty() || host.back() != '/' ? "/" : "") + found;
+  }
+  return host;
+}
+
+std::unique_ptr<OfflineVolume> OfflineVolume::Open(const std::string& dir,
+                                                   std::vector<std::string>* problems,
+                                                   std::string* error) {
+  if (!IsFolder(dir)) {
+    *error = "--offline " + dir + " is not a folder";
+    return nullptr;
+  }
+  std::unique_ptr<OfflineVolume> volume(new OfflineVolume);
+  volume->dir_ = dir;
+  while (volume->dir_.size() > 1 && volume->dir_.back() == '/') volume->dir_.pop_back();
+
+  // The Windows folder is the one whose System32\config holds the hives;
+  // the usual names are tried first.
+  std::vector<std::string> candidates = ListNames(volume->dir_);
+  std::stable_partition(candidates.begin(), candidates.end(), [](const std::string& n) {
+    return EqualsNoCase(n, "WINDOWS") || EqualsNoCase(n, "WINNT");
+  });
+  for (const std::string& name : candidates) {
+    std::string windows = "C:\\" + Utf8ToAnsiLossy(name);
+    std::string host = volume->dir_ + "/" + name;
+    if (!IsFolder(host)) continue;
+    std::string system32 = MatchHostName(host, "System32");
+    if (system32.empty() || (volume->HostPath(windows + "\\System32\\config\\SOFTWARE").empty() &&
+                             volume->HostPath(windows + "\\System32\\config\\SYSTEM").empty()))
+      continue;
+    volume->windows_ = windows;
+    volume->system_ = windows + "\\" + Utf8ToAnsiLossy(system32);
+    break;
+  }
+  if (volume->windows_.empty()) {
+    problems->push_back(dir + " holds no Windows folder with its registry hives "
+                        "(System32\\config\\SOFTWARE and SYSTEM): its files are scanned, "
+                        "its registry and folder variables are not");
+    volume->registry_ = std::make_unique<OfflineRegistry>(nullptr, nullptr,
+                                                          std::vector<OfflineProfile>());
+    return volume;
+  }
+  std::unique_ptr<HiveFile> software =
+      volume->OpenHive(volume->system_ + "\\config\\SOFTWARE", true, problems);
+  std::unique_ptr<HiveFile> system =
+      volume->OpenHive(volume->system_ + "\\config\\SYSTEM", true, problems);
+  // The system's own profile, HKEY_USERS\.DEFAULT: when it is missing
+  // nothing is said, as neither Express nor Deep reaches HKEY_USERS.
+  std::unique_ptr<HiveFile> default_user =
+      volume->OpenHive(volume->system_ + "\\config\\DEFAULT", false, problems);
+  volume->software_ = software.get();
+  volume->system_hive_ = system.get();
+  volume->default_user_ = default_user.get();
+  for (auto* hive : {&software, &system, &default_user}) {
+    if (*hive) volume->hives_.push_back(std::move(*hive));
+  }
+  volume->registry_ = std::make_unique<OfflineRegistry>(volume->software_, volume->system_hive_,
+                                                        std::vector<OfflineProfile>());
+  volume->FindProfiles(problems);
+  return volume;
+}
+
+std::unique_ptr<HiveFile> OfflineVolume::OpenHive(const std::string& windows_path, bool required,
+                                                  std::vector<std::string>* problems) {
+  std::string host = HostPath(windows_path);
+  if (host.empty()) {
+    if (required) problems->push_back("the registry hive " + windows_path + " is missing");
+    return nullptr;
+  }
+  std::string error;
+  std::unique_ptr<HiveFile> hive = HiveFile::Open(host, windows_path, &error);
+  if (!hive) problems->push_back("the registry hive " + error + ": it is not scanned");
+  return hive;
+}
+
+bool OfflineVolume::MachineString(const std::string& key, const std::string& value,
+                                  std::string* out) {
+  RegKey k = 0;
+  bool owned = false;
+  if (!OpenRegistryPath(registry_.get(), "HKEY_LOCAL_MACHINE\\" + key, &k, &owned)) return false;
+  bool ok = registry_->QueryString(k, value, out);
+  if (owned) registry_->Close(k);
+  return ok;
+}
+
+void OfflineVolume::AddProfile(const std::string& sid, const std::string& folder,
+                               std::vector<OfflineProfile>* profiles,
+                               std::vector<std::string>* problems) {
+  OfflineProfile profile;
+  profile.sid = sid;
+  profile.folder = folder;
+  profile.name = LastPart(folder);
+  if (HostPath(folder).empty()) {
+    problems->push_back("the profile folder " + folder + " (" + sid +
+                        ") is missing: the profile is not scanned");
+    return;
+  }
+  std::unique_ptr<HiveFile> user = OpenHive(folder + "\\NTUSER.DAT", false, problems);
+  if (!user) {
+    if (HostPath(folder + "\\NTUSER.DAT").empty())
+      problems->push_back("the profile " + profile.name + " has no NTUSER.DAT: it is not scanned");
+    return;
+  }
+  profile.user = user.get();
+  hives_.push_back(std::move(user));
+  for (const char* place : {"\\AppData\\Local\\Microsoft\\Windows\\UsrClass.dat",
+                            "\\Local Settings\\Application Data\\Microsoft\\Windows\\UsrClass.dat"}) {
+    if (HostPath(folder + place).empty()) continue;
+    std::unique_ptr<HiveFile> classes = OpenHive(folder + place, false, problems);
+    if (classes) {
+      profile.classes = classes.get();
+      hives_.push_back(std::move(classes));
+    }
+    break;
+  }
+  profiles->push_back(std::move(profile));
+}
+
+void OfflineVolume::FindProfiles(std::vector<std::string>* problems) {
+  std::vector<OfflineProfile> profiles;
+  std::map<std::string, std::string> env = Environment(-1);
+  RegKey list = 0;
+  bool owned = false;
+  bool listed = false;
+  if (OpenRegistryPath(registry_.get(), std::string("HKEY_LOCAL_MACHINE\\") + kProfileList, &list,
+                       &owned)) {
+    std::string sid;
+    for (uint32_t i = 0; registry_->EnumKey(list, i, &sid); ++i) {
+      bool service = false;
+      for (const char* s : kServiceSids) service = service || EqualsNoCase(sid, s);
+      if (service) continue;
+      RegKey key = 0;
+      std::string path;
+      if (!registry_->Open(list, sid, &key)) continue;
+      bool has_path = registry_->QueryString(key, "ProfileImagePath", &path);
+      registry_->Close(key);
+      if (!has_path) continue;
+      listed = true;
+      AddProfile(sid, ExpandVariables(path, env), &profiles, problems);
+    }
+    if (owned) registry_->Close(list);
+  }
+  if (!listed) {
+    // No list to go by: the folders that hold a user hive.
+    for (const char* base : {"C:\\Documents and Settings", "C:\\Users"}) {
+      std::string host = HostPath(base);
+      if (host.empty()) continue;
+      for (const std::string& name : ListNames(host)) {
+        bool skip = !IsFolder(host + "/" + name);
+        for (const char* other : kNotProfiles) skip = skip || EqualsNoCase(name, other);
+        std::string folder = std::string(base) + "\\" + Utf8ToAnsiLossy(name);
+        if (skip || HostPath(folder + "\\NTUSER.DAT").empty()) continue;
+        AddProfile(Utf8ToAnsiLossy(name), folder, &profiles, problems);
+      }
+    }
+  }
+  registry_ = std::make_unique<OfflineRegistry>(software_, system_hive_, std::move(profiles),
+                                                default_user_);
+}
+
+std::string OfflineVolume::ExpandVariables(const std::string& text,
+                                           const std::map<std::string, std::string>& env) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t open = text.find('%', i);
+    size_t close = open == std::string::npos ? open : text.find('%', open + 1);
+    if (close == std::string::npos) {
+      out.append(text, i, std::string::npos);
+      break;
+    }
+    out.append(text, i, open - i);
+    auto it = env.find(UpperCase(text.substr(open + 1, close - open - 1)));
+    if (it != env.end()) {
+      out += it->second;
+      i = close + 1;
+    } else {
+      // Not a variable: the percent sign stays, and the next one may open one.
+      out.push_back('%');
+      i = open + 1;
+    }
+  }
+  return out;
+}
+
+std::map<std::string, std::string> OfflineVolume::Environment(int profile) {
+  std::map<std::string, std::string> env;
+  auto set = [&env](const std::string& name, const std::string& value) {
+    if (!value.empty()) env[UpperCase(name)] = value;
+  };
+  set("SystemDrive", "C:");
+  set("SystemRoot", windows_);
+  set("windir", windows_);
+  std::string value;
+  if (MachineString(kCurrentVersion, "ProgramFilesDir", &value)) set("ProgramFiles", value);
+  if (MachineString(kCurrentVersion, "CommonFilesDir", &value)) set("CommonProgramFiles", value);
+  std::string profiles_dir;
+  if (MachineString(kProfileList, "ProfilesDirectory", &profiles_dir))
+    profiles_dir = ExpandVariables(profiles_dir, env);
+  if (MachineString(kProfileList, "ProgramData", &value)) {
+    set("ProgramData", ExpandVariables(value, env));
+    set("ALLUSERSPROFILE", env["PROGRAMDATA"]);
+  } else if (MachineString(kProfileList, "AllUsersProfile", &value) && !profiles_dir.empty()) {
+    set("ALLUSERSPROFILE", profiles_dir + "\\" + value);
+  }
+  if (MachineString(kProfileList, "Public", &value)) set("PUBLIC", ExpandVariables(value, env));
+
+  // The system's own variables, with what is above; the fixed ones stand.
+  auto add_key = [&](HiveFile* hive, RegKey key) {
+    std::string name;
+    std::map<std::string, std::string> found;
+    for (uint32_t i = 0; registry_->EnumValue(key, i, &name); ++i) {
+      std::string data;
+      if (!name.empty() && registry_->QueryString(key, name, &data))
+        found[UpperCase(name)] = ExpandVariables(data, env);
+    }
+    for (auto& [n, v] : found) {
+      if (hive == nullptr || env.count(n) == 0) env[n] = v;
+    }
+  };
+  RegKey key = 0;
+  bool owned = false;
+  if (OpenRegistryPath(registry_.get(), std::string("HKEY_LOCAL_MACHINE\\") + kSessionEnvironment,
+                       &key, &owned)) {
+    add_key(system_hive_, key);
+    if (owned) registry_->Close(key);
+  }
+  if (profile >= 0 && profile < static_cast<int>(Profiles().size())) {
+    const OfflineProfile& p = Profiles()[profile];
+    set("USERPROFILE", p.folder);
+    set("USERNAME", p.name);
+    set("HOMEDRIVE", p.folder.substr(0, 2));
+    set("HOMEPATH", p.folder.substr(2));
+    // The profile's own variables replace the system's.
+    if (OpenRegistryPath(registry_.get(), "HKEY_CURRENT_USER\\Environment", &key, &owned)) {
+      add_key(nullptr, key);
+      if (owned) registry_->Close(key);
+    }
+  }
+  return env;
+}
+
+namespace {
+
+// The folder variables of one profile: each Shell Folders value is taken
+// from User Shell Folders, expanded with the profile's environment, where
+// that has it (the running system writes Shell Folders from it), else from
+// Shell Folders as it stands.
+class OfflineFolderSource : public FolderSource {
+ public:
+  OfflineFolderSource(OfflineRegistry* registry, std::map<std::string, std::string> env,
+                      std::string windows, std::string system)
+      : registry_(registry), env_(std::move(env)), windows_(std::move(windows)),
+        system_(std::move(system)) {}
+
+  bool ReadString(RegistryRoot root, const std::string& key, const std::string& value,
+                  std::string* out) override {
+    std::string hive = root == kLocalMachine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\";
+    static const std::string kShell = "Shell Folders";
+    if (key.size() >= kShell.size() &&
+        EqualsNoCase(key.substr(key.size() - kShell.size()), kShell)) {
+      std::string user_key = key.substr(0, key.size() - kShell.size()) + "User " + kShell;
+      std::string data;
+      if (Read(hive + user_key, value, &data)) {
+        *out = OfflineVolume::ExpandVariables(data, env_);
+        return true;
+      }
+    }
+    return Read(hive + key, value, out);
+  }
+  std::string WindowsFolder() override { return windows_; }
+  std::string SystemFolder() override { return system_; }
+
+ private:
+  bool Read(const std::string& path, const std::string& value, std::string* out) {
+    RegKey key = 0;
+    bool owned = false;
+    if (!OpenRegistryPath(registry_, path, &key, &owned)) return false;
+    bool ok = registry_->QueryString(key, value, out);
+    if (owned) registry_->Close(key);
+    return ok;
+  }
+
+  OfflineRegistry* registry_;
+  std::map<std::string, std::string> env_;
+  std::string windows_;
+  std::string system_;
+};
+
+}  // namespace
+
+std::unique_ptr<FolderSource> OfflineVolume::Folders(int profile, bool machine_classes) {
+  registry_->SetCurrentUser(profile, machine_classes);
+  return std::make_unique<OfflineFolderSource>(registry_.get(), Environment(profile), windows_,
+                                               system_);
+}
+
+std::vector<std::string> OfflineVolume::DamageLines() const {
+  std::vector<std::string> lines;
+  for (const auto& hive : hives_) {
+    if (!hive->Damage().empty())
+      lines.push_back("the registry hive " + hive->DisplayName() + " is damaged (" +
+                      hive->Damage() + "): what could be read of it was scanned");
+  }
+  return lines;
+}

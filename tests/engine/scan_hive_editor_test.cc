@@ -1,0 +1,307 @@
+// Deleting values and keys in a hive file of a Windows volume that is not
+// running, over hives the tests write: what is kept reads back as it was,
+// the copy made first holds the hive as it was, and a hive that may not be
+// written is refused with its reason and left byte for byte. Native only.
+#ifndef _WIN32
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "base/env.h"
+#include "scan/posix/hive_editor.h"
+#include "tests/engine/hive_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kName[] = "C:\\WINDOWS\\system32\\config\\SOFTWARE";
+const char kRun[] = "Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Public: the cases' own functions prepare the volume.
+class HiveEditorTest : public testing::Test {
+ public:
+  HiveEditorTest() {
+    char pattern[] = "/tmp/qxeditXXXXXX";
+    root_ = mkdtemp(pattern);
+    config_ = root_ + "/WINDOWS/system32/config";
+    fs::create_directories(config_);
+    hive_ = config_ + "/SOFTWARE";
+    copies_ = root_ + "/Hive copies";
+    rules_.volume_root = root_;
+    rules_.copy_folder = copies_;
+  }
+  ~HiveEditorTest() override {
+    std::error_code ec;
+    fs::permissions(hive_, fs::perms::owner_all, ec);
+    fs::remove_all(root_, ec);
+  }
+
+  // Run with three values (one named in Latin-1 letters) and a binary value
+  // larger than a hive keeps in one piece under Big; Vendor with Bad and
+  // Good, Bad with a sub-key and values.
+  void WriteHive() {
+    hivetest::HiveWriter w(hive_);
+    ASSERT_TRUE(w.ok());
+    ASSERT_TRUE(w.String(kRun, "Evil", "C:\\evil.exe"));
+    ASSERT_TRUE(w.String(kRun, "Caf\xC3\xA9", "C:\\good.exe", 2));
+    ASSERT_TRUE(w.Dword(kRun, "Count", 7));
+    ASSERT_TRUE(w.String(kRun, "", "default"));
+    ASSERT_TRUE(w.Value("Big", "Blob", 3, std::string(kMaxRewrittenValue + 1, 'b')));
+    ASSERT_TRUE(w.String("Big", "Evil", "x"));
+    ASSERT_TRUE(w.String("Vendor\\Bad\\Sub", "v", "x"));
+    ASSERT_TRUE(w.Dword("Vendor\\Bad", "On", 1));
+    ASSERT_TRUE(w.String("Vendor\\Good", "v", "kept"));
+    ASSERT_TRUE(w.Commit());
+  }
+
+  std::string Read(const std::string& path) {
+    std::string bytes;
+    Env::Default()->ReadFileToString(path, &bytes);
+    return bytes;
+  }
+
+  // Every key below the root as "path|name=type:data" lines, in order.
+  static std::vector<std::string> Dump(HiveFile* hive) {
+    std::vector<std::string> lines;
+    std::vector<std::pair<HiveOffset, std::string>> pending = {{hive->Root(), ""}};
+    while (!pending.empty()) {
+      auto [node, path] = pending.back();
+      pending.pop_back();
+      lines.push_back(path);
+      std::vector<HiveValue> values;
+      hive->Values(node, &values);
+      for (const HiveValue& v : values) {
+        int type = 0;
+        std::string data;
+        EXPECT_TRUE(hive->ReadValue(v.value, &type, &data));
+        std::string shown = data;
+        if (type != 1 && type != 2) {  // not text: in hexadecimal, or its size
+          shown.clear();
+          for (unsigned char c : data) {
+            shown.push_back("0123456789ABCDEF"[c >> 4]);
+            shown.push_back("0123456789ABCDEF"[c & 15]);
+          }
+          if (data.size() > 64) shown = std::to_string(data.size()) + " bytes";
+        }
+        lines.push_back(path + "|" + v.name + "=" + std::to_string(type) + ":" + shown);
+      }
+      std::vector<HiveChild> children;
+      hive->Children(node, &children);
+      for (auto it = children.rbegin(); it != children.rend(); ++it)
+        pending.push_back({it->node, path + "\\" + it->name});
+    }
+    return lines;
+  }
+
+  std::vector<std::string> DumpFile(const std::string& path) {
+    std::string error;
+    std::unique_ptr<HiveFile> hive = HiveFile::Open(path, "H", &error);
+    EXPECT_TRUE(hive) << error;
+    if (!hive) return {};
+    std::vector<std::string> lines = Dump(hive.get());
+    EXPECT_EQ(hive->Damage(), "");
+    return lines;
+  }
+
+  // The files of the hive's folder and of the copies' folder.
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    for (const std::string& folder : {config_, copies_}) {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static std::vector<std::string> Without(std::vector<std::string> lines,
+                                          const std::vector<std::string>& gone) {
+    for (const std::string& g : gone) {
+      auto it = std::find(lines.begin(), lines.end(), g);
+      EXPECT_NE(it, lines.end()) << g;
+      if (it != lines.end()) lines.erase(it);
+    }
+    return lines;
+  }
+
+  std::string root_, config_, hive_, copies_;
+  HiveEditRules rules_;
+};
+
+TEST_F(HiveEditorTest, DeletesValuesAndKeysAfterACheckedCopy) {
+  WriteHive();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string before = Read(hive_);
+  const std::vector<std::string> lines = DumpFile(hive_);
+  std::string error;
+  std::unique_ptr<HiveEditor> editor = HiveEditor::Open(hive_, kName, rules_, &error);
+  ASSERT_TRUE(editor) << error;
+
+  // Nothing there: nothing copied, nothing written.
+  EXPECT_EQ(editor->DeleteValue(kRun, "Absent", &error), HiveEditor::kMissing);
+  EXPECT_EQ(editor->DeleteKey("Vendor\\Absent", &error), HiveEditor::kMissing);
+  EXPECT_EQ(editor->DeleteValue("Absent", "Evil", &error), HiveEditor::kMissing);
+  EXPECT_EQ(editor->CopyPath(), "");
+
+  EXPECT_EQ(editor->DeleteValue("microsoft\\WINDOWS\\currentversion\\run", "EVIL", &error),
+            HiveEditor::kDone)
+      << error;
+  EXPECT_EQ(editor->DeleteKey("VENDOR\\bad", &error), HiveEditor::kDone) << error;
+  EXPECT_EQ(editor->DeleteValue("Vendor\\Bad\\Sub", "v", &error), HiveEditor::kMissing);
+  const std::string copy = editor->CopyPath();
+  EXPECT_EQ(copy, copies_ + "/C_WINDOWS_system32_config_SOFTWARE.1");
+  EXPECT_TRUE(Read(copy) == before);
+  EXPECT_TRUE(Read(hive_) == before) << "written before the commit";
+  ASSERT_TRUE(editor->Commit(&error)) << error;
+  EXPECT_EQ(editor->DeleteKey("Vendor", &error), HiveEditor::kRefused);
+
+  const std::string run = std::string("\\Microsoft\\Windows\\CurrentVersion\\Run");
+  EXPECT_EQ(DumpFile(hive_), Without(lines, {run + "|Evil=1:C:\\evil.exe", "\\Vendor\\Bad",
+                                             "\\Vendor\\Bad|On=4:01000000", "\\Vendor\\Bad\\Sub",
+                                             "\\Vendor\\Bad\\Sub|v=1:x"}));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), run + "|Caf\xE9=2:C:\\good.exe"), lines.end());
+  // No temporary file is left; the copy stays.
+  EXPECT_EQ(Files(), (std::vector<std::string>{copy, hive_}));
+
+  // A second editing keeps the first copy and makes another.
+  editor = HiveEditor::Open(hive_, kName, rules_, &error);
+  ASSERT_TRUE(editor) << error;
+  EXPECT_EQ(editor->DeleteKey("Vendor", &error), HiveEditor::kDone) << error;
+  EXPECT_EQ(editor->CopyPath(), copies_ + "/C_WINDOWS_system32_config_SOFTWARE.2");
+  ASSERT_TRUE(editor->Commit(&error)) << error;
+  EXPECT_TRUE(Read(copy) == before);
+}
+
+TEST_F(HiveEditorTest, HivesThatMayNotBeWrittenAreRefusedAndLeft) {
+  struct Case {
+    const char* name;
+    std::function<void(HiveEditorTest*)> prepare;
+    const char* reason;  // after the hive's name
+  } cases[] = {
+      {"read only", [](HiveEditorTest* t) { t->rules_.read_only = true; },
+       "is on a volume opened to be read only"},
+      {"hibernated",
+       [](HiveEditorTest* t) { std::ofstream(t->root_ + "/hiberfil.sys") << "HIBRxxxx"; },
+       "is on a hibernated volume (hiberfil.sys)"},
+      {"waking", [](HiveEditorTest* t) { std::ofstream(t->root_ + "/HIBERFIL.SYS") << "wake"; },
+       "is on a hibernated volume (hiberfil.sys)"},
+      {"read-only file",
+       [](HiveEditorTest* t) { fs::permissions(t->hive_, fs::perms::owner_read); },
+       "is a read-only file"},
+      {"dirty log",
+       [](HiveEditorTest* t) {
+         std::string image = t->Read(t->hive_);
+         hivetest::Put32(&image, 8, 1);  // the second sequence number behind the first
+         hivetest::Put32(&image, 0x1FC, 0);
+         uint32_t sum = 0;
+         for (size_t i = 0; i < 0x1FC; i += 4) {
+           uint32_t word;
+           memcpy(&word, &image[i], 4);
+           sum ^= word;
+         }
+         hivetest::Put32(&image, 0x1FC, sum);
+         std::ofstream(t->hive_, std::ios::binary) << image;
+       },
+       "has changes in its log not yet written to it (Windows did not shut down cleanly)"},
+      {"damaged list",
+       [](HiveEditorTest* t) {
+         std::string error;
+         std::unique_ptr<HiveFile> hive = HiveFile::Open(t->hive_, "H", &error);
+         HiveOffset vendor = hive->Find(hive->Root(), "Vendor");
+         std::string image = t->Read(t->hive_);
+         hivetest::Put32(&image, vendor + 0x20, 0x7FFFFFF0u);  // its sub-key list is nowhere
+         std::ofstream(t->hive_, std::ios::binary) << image;
+       },
+       "is damaged (a list of sub-keys cannot be read)"},
+      {"a link",
+       [](HiveEditorTest* t) {
+         fs::rename(t->hive_, t->root_ + "/elsewhere");
+         fs::create_symlink(t->root_ + "/elsewhere", t->hive_);
+       },
+       "is not a file"},
+      {"no hive", [](HiveEditorTest* t) { std::ofstream(t->hive_) << std::string(0x3000, 'x'); },
+       "is not a registry hive or is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rules_.read_only = false;
+    fs::remove_all(root_);
+    fs::create_directories(config_);
+    WriteHive();
+    ASSERT_FALSE(HasFatalFailure());
+    c.prepare(this);
+    const std::string before = Read(hive_);
+    const std::vector<std::string> files = Files();
+    std::string error;
+    EXPECT_FALSE(HiveEditor::Open(hive_, kName, rules_, &error));
+    EXPECT_EQ(error, std::string(kName) + " " + c.reason + ": it is not changed");
+    EXPECT_TRUE(Read(hive_) == before);
+    EXPECT_EQ(Files(), files);
+    fs::permissions(hive_, fs::perms::owner_all);
+  }
+  // A hibernation file that Windows has finished with blocks nothing.
+  fs::remove_all(root_);
+  fs::create_directories(config_);
+  WriteHive();
+  std::ofstream(root_ + "/hiberfil.sys") << std::string(8, '\0');
+  std::string error;
+  EXPECT_TRUE(HiveEditor::Open(hive_, kName, rules_, &error)) << error;
+}
+
+TEST_F(HiveEditorTest, AFailedChangeWritesNothing) {
+  struct Case {
+    const char* name;
+    // Makes the change fail, or what follows it; returns the editor's outcome.
+    std::function<bool(HiveEditorTest*, HiveEditor*, std::string*)> act;
+    const char* reason;
+  } cases[] = {
+      {"the copy cannot be made",
+       [](HiveEditorTest* t, HiveEditor* e, std::string* error) {
+         std::ofstream(t->copies_) << "a file where the folder goes";
+         return e->DeleteKey("Vendor\\Bad", error) == HiveEditor::kDone;
+       },
+       "no copy of C:\\WINDOWS\\system32\\config\\SOFTWARE can be made in"},
+      {"a value too large to write back",
+       [](HiveEditorTest*, HiveEditor* e, std::string* error) {
+         return e->DeleteValue("Big", "Evil", error) == HiveEditor::kDone;
+       },
+       "holds another value too large to be written back safely"},
+      {"the hive changed meanwhile",
+       [](HiveEditorTest* t, HiveEditor* e, std::string* error) {
+         if (e->DeleteKey("Vendor\\Bad", error) != HiveEditor::kDone) return true;
+         std::ofstream(t->hive_, std::ios::binary | std::ios::app) << "x";
+         return e->Commit(error);
+       },
+       "was changed by someone else since it was read: it is not changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_);
+    fs::create_directories(config_);
+    WriteHive();
+    ASSERT_FALSE(HasFatalFailure());
+    std::string error;
+    std::unique_ptr<HiveEditor> editor = HiveEditor::Open(hive_, kName, rules_, &error);
+    ASSERT_TRUE(editor) << error;
+    EXPECT_FALSE(c.act(this, editor.get(), &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    // Nothing more is changed or written.
+    const std::string before = Read(hive_);
+    EXPECT_NE(editor->DeleteKey("Vendor", &error), HiveEditor::kDone);
+    editor->Commit(&error);
+    EXPECT_TRUE(Read(hive_) == before);
+    for (const std::string& file : Files())
+      EXPECT_EQ(file.find(".qxnew-"), std::string::npos) << file;
+  }
+}
+
+}  // namespace
+#endif  // _WIN32

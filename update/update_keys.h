@@ -1,0 +1,33 @@
+// The public keys trusted to sign database releases: the maker's key built
+// into the program, and further keys an administrator adds for the machine
+// (HKEY_LOCAL_MACHINE, never the user's own settings).
+#ifndef QX_UPDATE_UPDATE_KEYS_H_
+#define QX_UPDATE_UPDATE_KEYS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The registry value under the program's settings key that lists further
+// keys (REG_MULTI_SZ, one key a string).
+inline constexpr char kUpdateKeysValue[] = "UpdateKeys";
+
+// The maker's key the build was given (PEM).
+const char* BuiltInUpdateKey();
+
+// A public key as "-----BEGIN PUBLIC KEY-----", base64 lines of 64 and
+// "-----END PUBLIC KEY-----", from text with or without those lines and
+// with any line breaks and blanks. False when text is nothing of the kind.
+bool NormalizePublicKey(std::string_view text, std::string* pem);
+
+// The strings of a REG_MULTI_SZ value's data (empty strings skipped).
+std::vector<std::string> SplitMultiString(std::string_view data);
+
+// The machine's further keys as stored (platform: HKLM on Windows, none
+// natively).
+std::vector<std::string> MachineUpdateKeys();
+
+// The built-in key, then every machine key that is one, as PEM.
+std::vector<std::string> TrustedUpdateKeys();
+
+#endif  // QX_UPDATE_UPDATE_KEYS_H_
