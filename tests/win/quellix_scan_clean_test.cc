@@ -23,6 +23,7 @@
 #include "tests/win/remedy_test_util.h"
 #include "update/win/update_machine_lock.h"
 #include "vault/quarantine_file.h"
+#include "vault/ignore_list.h"
 #include "vault/quarantine_item.h"
 
 namespace {
@@ -227,12 +228,20 @@ TEST_F(QuellixScanCleanTest, RemoveActsOnEveryFindingAndLogsIt) {
   }
   EXPECT_EQ(ReadBytes(program_ + "Log\\Remove\\" + logs[0]), log);
 
-  // Everything handled, then nothing left to find.
+  // Everything handled, then nothing left to find; what the program's
+  // ignore list names is never touched.
   DeleteFileA((tree_ + "\\held.exe").c_str());
   DeleteFileA((program_ + "bundled\\evil.exe").c_str());
   WriteBytes(tree_ + "\\evil.exe", "again");
+  WriteBytes(tree_ + "\\held.exe", "mine");
+  ThreatRecord bad;
+  bad.name = "Bad";
+  CIgnoreList ignore(Env::Default(), program_ + "ignorelist.dat");
+  ASSERT_TRUE(ignore.add(MakeIgnoreEntry(tree_ + "\\held.exe", kKindFile, bad)));
+  ASSERT_TRUE(ignore.save());
   EXPECT_EQ(RunCaptured(Scan("--remove"), &out, &err), 4) << err;
   EXPECT_NE(out.find("actions: 1\nremoved\tFile\t"), std::string::npos) << out;
+  EXPECT_EQ(ReadBytes(tree_ + "\\held.exe"), "mine");
   EXPECT_EQ(RunCaptured(Scan("--remove"), &out, &err), 0) << err;
 }
 
