@@ -91,6 +91,22 @@ int Fail(const std::string& reason) {
   return kExitError;
 }
 
+// The options that only switch something on, and what they switch.
+bool Args::*const* FlagOf(const std::string& arg) {
+  static const struct {
+    const char* name;
+    bool Args::*flag;
+  } kFlags[] = {{"--cookies", &Args::cookies},       {"--memory", &Args::memory},
+                {"--heuristic", &Args::heuristic},   {"--json", &Args::json},
+                {"--remove", &Args::remove},         {"--quarantine", &Args::quarantine},
+                {"--dry-run", &Args::dry_run},       {"--update", &Args::update},
+                {"--list-quarantine", &Args::list_quarantine}};
+  for (const auto& entry : kFlags) {
+    if (arg == entry.name) return &entry.flag;
+  }
+  return nullptr;
+}
+
 // False with a reason for bad usage.
 bool ParseArgs(int argc, char** argv, Args* args, std::string* error) {
   for (int i = 1; i < argc; ++i) {
@@ -104,7 +120,10 @@ bool ParseArgs(int argc, char** argv, Args* args, std::string* error) {
       return true;
     };
     std::string v;
-    if (arg == "--db") {
+    bool Args::*const* flag = FlagOf(arg);
+    if (flag != nullptr) {
+      args->**flag = true;
+    } else if (arg == "--db") {
       if (!value(&args->db)) return false;
     } else if (arg == "--express" || arg == "--deep") {
       if (args->method != Args::kNone) {
@@ -122,14 +141,6 @@ bool ParseArgs(int argc, char** argv, Args* args, std::string* error) {
     } else if (arg == "--registry") {
       if (!value(&v)) return false;
       args->registry.push_back(v);
-    } else if (arg == "--cookies") {
-      args->cookies = true;
-    } else if (arg == "--memory") {
-      args->memory = true;
-    } else if (arg == "--heuristic") {
-      args->heuristic = true;
-    } else if (arg == "--json") {
-      args->json = true;
     } else if (arg == "--ignore-list") {
       if (!value(&args->ignore_list)) return false;
     } else if (arg == "--threads") {
@@ -142,16 +153,6 @@ bool ParseArgs(int argc, char** argv, Args* args, std::string* error) {
         return false;
       }
       args->threads = n;
-    } else if (arg == "--remove") {
-      args->remove = true;
-    } else if (arg == "--quarantine") {
-      args->quarantine = true;
-    } else if (arg == "--dry-run") {
-      args->dry_run = true;
-    } else if (arg == "--update") {
-      args->update = true;
-    } else if (arg == "--list-quarantine") {
-      args->list_quarantine = true;
     } else if (arg == "--restore") {
       if (args->restore) {
         *error = "--restore is given once, with every ID after it";
