@@ -654,6 +654,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // The same bytes as the native tool: no carriage returns added.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 #endif
   Args args;
   std::string error;
