@@ -20,7 +20,7 @@ class ConsoleRemedyHost : public RemedyHost {
 
   bool ListProcesses(std::vector<ProcessEntry>* processes) override { return system_->ListProcesses(processes); }
   uint32_t OwnProcessId() override { return system_->OwnProcessId(); }
-  void EndProcess(uint32_t id) override { system_->EndProcess(id); }
+  bool EndProcess(uint32_t id) override { return system_->EndProcess(id); }
   void UnregisterModule(const std::string& path) override { system_->UnregisterModule(path); }
   void RegisterModule(const std::string& path) override { system_->RegisterModule(path); }
   bool PlatformFamily(uint32_t* family) override { return system_->PlatformFamily(family); }

@@ -12,16 +12,32 @@
 #include "remedy/restart_deletion.h"
 
 void RemovalEngine::EndProcess(const std::string& image_path) {
+  std::string why;
+  EndProcessImage(image_path, &why);
+}
+
+RemovalResult RemovalEngine::EndProcessImage(const std::string& image_path, std::string* why) {
   // A name alone would also end every genuine program of that name.
-  if (image_path.empty()) return;
+  if (image_path.empty()) {
+    *why = "the process's program file is not known";
+    return RemovalResult::kFailed;
+  }
   std::vector<ProcessEntry> processes;
-  if (!host_->ListProcesses(&processes)) return;
+  if (!host_->ListProcesses(&processes)) {
+    *why = "the running processes could not be listed";
+    return RemovalResult::kFailed;
+  }
   const uint32_t self = host_->OwnProcessId();
+  bool all_ended = true;
   for (const ProcessEntry& process : processes) {
     // The program never ends itself: the rest of the run and its log would
     // be lost.
-    if (process.id != self && EqualsNoCase(process.fullPath, image_path)) host_->EndProcess(process.id);
+    if (process.id != self && EqualsNoCase(process.fullPath, image_path) && !host_->EndProcess(process.id))
+      all_ended = false;
   }
+  if (all_ended) return RemovalResult::kRemoved;
+  *why = "the system refused to end the process";
+  return RemovalResult::kFailed;
 }
 
 bool RemovalEngine::DeleteModule(const std::string& path) {
@@ -97,7 +113,7 @@ RemovalOutcome RemovalEngine::DeleteChecked(const std::vector<RemovalRow>& rows,
 
     switch (finding.kind) {
       case kKindProcess:
-        EndProcess(finding.image_path);
+        result.result = EndProcessImage(finding.image_path, &result.why);
         break;
       case kKindObjectDll:
         result.result = RemoveModule(finding.path, &result.why);

@@ -93,6 +93,8 @@ class RemovalEngine {
   RemovalResult RemoveFileOrSchedule(const std::string& path, bool test_existence_first, std::string* why);
   // Whether the registry item is gone after its removal; *why when not.
   RemovalResult Gone(bool gone, uint32_t error, std::string* why);
+  // EndProcess with what became of the processes of the image.
+  RemovalResult EndProcessImage(const std::string& image_path, std::string* why);
 
   const ProtectedPlaces* protected_ = nullptr;
 };

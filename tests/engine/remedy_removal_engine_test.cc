@@ -144,19 +144,25 @@ TEST_F(RemovalEngineTest, ProcessesEndByTheirFullImagePath) {
   struct Case {
     std::string image;
     std::vector<std::string> ended;
+    RemovalResult result;
+    uint32_t unendable = 0;
   } cases[] = {
-      {"C:\\Temp\\svchost.exe", {"end 11", "end 12"}},
-      {"C:\\WINDOWS\\system32\\svchost.exe", {"end 10"}},
-      {"", {}},  // a finding without its image ends nothing
-      {"C:\\Other\\svchost.exe", {}},
+      {"C:\\Temp\\svchost.exe", {"end 11", "end 12"}, RemovalResult::kRemoved},
+      {"C:\\WINDOWS\\system32\\svchost.exe", {"end 10"}, RemovalResult::kRemoved},
+      {"", {}, RemovalResult::kFailed},  // a finding without its image ends nothing
+      {"C:\\Other\\svchost.exe", {}, RemovalResult::kRemoved},  // no longer running
+      {"C:\\Temp\\svchost.exe", {"end 11", "end 12"}, RemovalResult::kFailed, 11},  // one refused
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
     host_.calls.clear();
+    host_.unendable_id = c.unendable;
     findings_.assign(1, FoundItem(kKindProcess, "svchost.exe", nullptr, "", c.image));
     checked_.assign(1, true);
-    Run();
+    RemovalOutcome outcome = Run();
     EXPECT_EQ(c.ended, host_.calls);
+    ASSERT_EQ(outcome.results.size(), 1u);
+    EXPECT_EQ(outcome.results[0].result, c.result);
   }
 }
 
