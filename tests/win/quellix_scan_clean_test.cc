@@ -67,12 +67,18 @@ class QuellixScanCleanTest : public ::testing::Test {
   }
 
   // A database whose threat "Bad" names the file names and the value Starter
-  // of the test's Run key.
+  // of the test's Run key, and whose "Asked" (withheld until confirmed)
+  // names asked.txt (no program, so it confirms nothing).
   void Database(const std::vector<std::string>& file_names) {
     Payload payload;
     ThreatRecord bad;
     bad.name = "Bad";
     payload.threats.push_back(bad);
+    ThreatRecord asked;
+    asked.name = "Asked";
+    asked.confirm = 1;
+    payload.threats.push_back(asked);
+    payload.sections[kSectionB].items.push_back({Crc32(std::string("ASKED.TXT")), 1, "", "asked.txt"});
     for (const std::string& name : file_names)
       payload.sections[kSectionB].items.push_back({Crc32(std::string(LastComponent(UpperCase(name)))), 0, "", name});
     const std::string value = key_ + "\\Run\\Starter";
@@ -147,6 +153,7 @@ TEST_F(QuellixScanCleanTest, RemoveActsOnEveryFindingAndLogsIt) {
   WriteBytes(tree_ + "\\evil.exe", "evil");
   WriteBytes(tree_ + "\\held.exe", "held");
   WriteBytes(program_ + "bundled\\evil.exe", "ours");
+  WriteBytes(tree_ + "\\asked.txt", "withheld");
   Starter("evil.exe");
   std::string out, err;
 
@@ -184,6 +191,9 @@ TEST_F(QuellixScanCleanTest, RemoveActsOnEveryFindingAndLogsIt) {
   EXPECT_FALSE(StarterThere());
   EXPECT_FALSE(Exists(tree_ + "\\evil.exe"));
   EXPECT_EQ(ReadBytes(program_ + "bundled\\evil.exe"), "ours");
+  // A withheld finding is never acted on.
+  EXPECT_NE(out.find("\"threat\": \"Asked\""), std::string::npos) << out;
+  EXPECT_EQ(ReadBytes(tree_ + "\\asked.txt"), "withheld");
 
   // One log, with the page's line for each finding in the order found.
   std::vector<std::string> logs = FilesIn(program_ + "Log\\Remove\\");
