@@ -621,7 +621,7 @@ int RestoreQuarantined(const Args& args, CleaningPlace* place) {
   std::vector<CleaningAction> actions = RestoreItems(*place, picked);
   bool left = false;
   JsonValue items = JsonValue::Array();
-  if (!args.json) std::printf("restored: %zu\n", picked.size());
+  if (!args.json) std::printf("restore: %zu\n", picked.size());
   for (size_t i = 0; i < picked.size(); ++i) {
     const std::string path = AnsiToUtf8(std::string(picked[i].item.Path()));
     left = left || LeavesSomething(actions[i].outcome);
