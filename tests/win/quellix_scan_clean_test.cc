@@ -230,6 +230,12 @@ TEST_F(QuellixScanCleanTest, QuarantineListAndRestoreRoundTrip) {
   WriteBytes(tree_ + "\\evil.exe", "evil bytes");
   Starter("evil.exe --now");
   std::string out, err;
+  // Without its folder nothing goes in, and the tool says so once.
+  ASSERT_TRUE(RemoveDirectoryA((program_ + "Quarantine").c_str()));
+  EXPECT_EQ(RunCaptured(Scan("--quarantine"), &out, &err), 2);
+  EXPECT_NE(err.find("no quarantine folder"), std::string::npos) << err;
+  EXPECT_TRUE(Exists(tree_ + "\\evil.exe") && StarterThere());
+  ASSERT_TRUE(CreateDirectoryA((program_ + "Quarantine").c_str(), nullptr));
   ASSERT_EQ(RunCaptured(Scan("--quarantine --json"), &out, &err), 4) << err;
   std::vector<Acted> acted = Findings(out);
   ASSERT_EQ(acted.size(), 2u) << out;

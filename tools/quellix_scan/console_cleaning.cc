@@ -1,5 +1,6 @@
 #include "tools/quellix_scan/console_cleaning.h"
 
+#include "base/env.h"
 #include "db/item_kind.h"
 #include "remedy/log_file.h"
 #include "remedy/protected_places.h"
@@ -106,8 +107,16 @@ bool RemoveFindings(const CleaningPlace& place, const FoundList& found, bool dry
 
 bool QuarantineFindings(const CleaningPlace& place, const FoundList& found, bool dry_run,
                         std::vector<CleaningAction>* actions, std::string* error) {
-  (void)error;
   actions->assign(found.size(), CleaningAction());
+  // Without its folder no item could go in: say so once, rather than fail
+  // each.
+  const std::string folder = QuarantineFolderOf(place.program_folder);
+  FileStat stat;
+  if (!dry_run && !(place.env->Stat(folder, &stat) && stat.folder)) {
+    *error = "there is no quarantine folder " + folder + ": nothing was quarantined";
+    actions->clear();
+    return false;
+  }
   // The requests the results page's Quarantine gathers, in row order.
   std::vector<QuarantineRequest> requests;
   for (size_t i = 0; i < found.size(); ++i) {
@@ -136,7 +145,7 @@ bool QuarantineFindings(const CleaningPlace& place, const FoundList& found, bool
   }
   if (requests.empty()) return true;
   ConsoleProgress progress(place.progress, "quarantining");
-  QuarantineJob job(place.env, place.registry, place.host, &progress, QuarantineFolderOf(place.program_folder));
+  QuarantineJob job(place.env, place.registry, place.host, &progress, folder);
   job.SetProtectedPlaces(place.places);
   job.QuarantineAll(std::move(requests));
   for (const QuarantineItemResult& result : job.results()) {

@@ -38,7 +38,7 @@ struct CleaningAction {
 bool LeavesSomething(const std::string& outcome);
 
 // One action per finding, in the order of found. False with *error when
-// nothing could be done at all (no removal log folder).
+// nothing could be done at all (no removal log or quarantine folder).
 bool RemoveFindings(const CleaningPlace& place, const FoundList& found, bool dry_run,
                     std::vector<CleaningAction>* actions, std::string* error);
 bool QuarantineFindings(const CleaningPlace& place, const FoundList& found, bool dry_run,
