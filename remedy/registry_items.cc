@@ -59,11 +59,11 @@ bool CreateRegistryKey(RegistryStore* store, const std::string& display) {
   return true;
 }
 
-void DeleteRegistryKey(RegistryStore* store, const std::string& display) {
+uint32_t DeleteRegistryKey(RegistryStore* store, const std::string& display) {
   RegKey root = 0;
   std::string sub_key;
-  if (!ResolveHive(store, display, &root, &sub_key) || !NamesAKey(sub_key)) return;
-  store->DeleteTree(root, sub_key);  // the result is ignored
+  if (!ResolveHive(store, display, &root, &sub_key) || !NamesAKey(sub_key)) return kErrorFileNotFound;
+  return store->DeleteTree(root, sub_key);
 }
 
 bool ReadRegistryValue(RegistryStore* store, const RegistryValueName& value, uint32_t* type, std::string* data) {
@@ -84,10 +84,16 @@ bool WriteRegistryValue(RegistryStore* store, const RegistryValueName& value, ui
   return written;
 }
 
-bool DeleteRegistryValue(RegistryStore* store, RemedyHost* host, const RegistryValueName& value) {
+bool DeleteRegistryValue(RegistryStore* store, RemedyHost* host, const RegistryValueName& value,
+                         uint32_t* error_out) {
   RegKey key = 0;
-  if (OpenKeyPath(store, value.key, KeyAccess::kWrite, &key) != 0) return false;
+  const uint32_t open_error = OpenKeyPath(store, value.key, KeyAccess::kWrite, &key);
+  if (open_error != 0) {
+    if (error_out != nullptr) *error_out = open_error;
+    return false;
+  }
   uint32_t error = store->DeleteValue(key, value.name);
+  if (error_out != nullptr) *error_out = error;
   if (error != 0) host->Notify(host->ErrorText(error), kErrorCaption, RemedyHost::kInformation);
   store->Close(key);
   return error == 0;

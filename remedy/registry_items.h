@@ -30,7 +30,8 @@ bool NamesKeyBelowHive(RegistryStore* store, const std::string& display);
 bool CreateRegistryKey(RegistryStore* store, const std::string& display);
 // Deletes the key with its whole subtree. A path that names no key below a
 // hive ("HKEY_CURRENT_USER\") is never deleted: that would wipe the hive.
-void DeleteRegistryKey(RegistryStore* store, const std::string& display);
+// 0, or the system's error code of the deletion.
+uint32_t DeleteRegistryKey(RegistryStore* store, const std::string& display);
 
 bool ReadRegistryValue(RegistryStore* store, const RegistryValueName& value, uint32_t* type, std::string* data);
 // Creates the key if need be, sets the value and flushes the key.
@@ -38,7 +39,9 @@ bool WriteRegistryValue(RegistryStore* store, const RegistryValueName& value, ui
                         std::string_view data);
 // Deletes the value. When its key opens but the deletion is refused, shows
 // the system's text for the error (caption "Error", information icon); a key
-// that does not open is left without a word. True when the value was deleted.
-bool DeleteRegistryValue(RegistryStore* store, RemedyHost* host, const RegistryValueName& value);
+// that does not open is left without a word. True when the value was deleted;
+// otherwise *error, when given, is the system's error code.
+bool DeleteRegistryValue(RegistryStore* store, RemedyHost* host, const RegistryValueName& value,
+                         uint32_t* error = nullptr);
 
 #endif  // QX_REMEDY_REGISTRY_ITEMS_H_

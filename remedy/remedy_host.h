@@ -27,8 +27,8 @@ class RemedyHost {
   virtual bool ListProcesses(std::vector<ProcessEntry>* processes) = 0;
   // This program's own process.
   virtual uint32_t OwnProcessId() = 0;
-  // Ends a process with exit code 0; failures are ignored.
-  virtual void EndProcess(uint32_t id) = 0;
+  // Ends a process with exit code 0; false when the system refused.
+  virtual bool EndProcess(uint32_t id) = 0;
 
   // Unregisters or registers a self-registering module, outside this
   // program; whatever the module does, the caller goes on.

@@ -12,21 +12,42 @@
 #include "remedy/restart_deletion.h"
 
 void RemovalEngine::EndProcess(const std::string& image_path) {
+  std::string why;
+  EndProcessImage(image_path, &why);
+}
+
+RemovalResult RemovalEngine::EndProcessImage(const std::string& image_path, std::string* why) {
   // A name alone would also end every genuine program of that name.
-  if (image_path.empty()) return;
+  if (image_path.empty()) {
+    *why = "the process's program file is not known";
+    return RemovalResult::kFailed;
+  }
   std::vector<ProcessEntry> processes;
-  if (!host_->ListProcesses(&processes)) return;
+  if (!host_->ListProcesses(&processes)) {
+    *why = "the running processes could not be listed";
+    return RemovalResult::kFailed;
+  }
   const uint32_t self = host_->OwnProcessId();
+  bool all_ended = true;
   for (const ProcessEntry& process : processes) {
     // The program never ends itself: the rest of the run and its log would
     // be lost.
-    if (process.id != self && EqualsNoCase(process.fullPath, image_path)) host_->EndProcess(process.id);
+    if (process.id != self && EqualsNoCase(process.fullPath, image_path) && !host_->EndProcess(process.id))
+      all_ended = false;
   }
+  if (all_ended) return RemovalResult::kRemoved;
+  *why = "the system refused to end the process";
+  return RemovalResult::kFailed;
 }
 
 bool RemovalEngine::DeleteModule(const std::string& path) {
+  std::string why;
+  return RemoveModule(path, &why) == RemovalResult::kRemoved;
+}
+
+RemovalResult RemovalEngine::RemoveModule(const std::string& path, std::string* why) {
   if (ItemExists(env_, path)) host_->UnregisterModule(path);
-  return DeleteFileOrSchedule(path, true);
+  return RemoveFileOrSchedule(path, true, why);
 }
 
 void RemovalEngine::DeleteValue(const RegistryValueName& value) { DeleteRegistryValue(registry_, host_, value); }
@@ -34,10 +55,25 @@ void RemovalEngine::DeleteValue(const RegistryValueName& value) { DeleteRegistry
 void RemovalEngine::DeleteKey(const std::string& path) { DeleteRegistryKey(registry_, path); }
 
 bool RemovalEngine::DeleteFileOrSchedule(const std::string& path, bool test_existence_first) {
-  if (!test_existence_first || ItemExists(env_, path)) env_->RemoveFile(path);
-  if (!ItemExists(env_, path)) return true;
-  ScheduleDeleteAtRestart(env_, host_, path);
-  return false;
+  std::string why;
+  return RemoveFileOrSchedule(path, test_existence_first, &why) == RemovalResult::kRemoved;
+}
+
+RemovalResult RemovalEngine::RemoveFileOrSchedule(const std::string& path, bool test_existence_first,
+                                                  std::string* why) {
+  uint32_t error = 0;
+  if (!test_existence_first || ItemExists(env_, path)) env_->RemoveFile(path, &error);
+  if (!ItemExists(env_, path)) return RemovalResult::kRemoved;
+  *why = host_->ErrorText(error);
+  if (ScheduleDeleteAtRestart(env_, host_, path)) return RemovalResult::kAtRestart;
+  *why += (why->empty() ? "" : "; ") + std::string("the deletion at the next start was refused");
+  return RemovalResult::kFailed;
+}
+
+RemovalResult RemovalEngine::Gone(bool gone, uint32_t error, std::string* why) {
+  if (gone) return RemovalResult::kRemoved;
+  *why = host_->ErrorText(error);
+  return RemovalResult::kFailed;
 }
 
 void RemovalEngine::DeleteFolder(const std::string& path) {
@@ -62,9 +98,14 @@ RemovalOutcome RemovalEngine::DeleteChecked(const std::vector<RemovalRow>& rows,
     // A process is judged by its image.
     const std::string& place = finding.kind == kKindProcess ? finding.image_path : finding.path;
     const std::string why = protected_ != nullptr ? protected_->ReasonFor(finding.kind, place) : "";
+    RemovalRowResult result;
+    result.row = row;
     if (!why.empty()) {
       log.Write(LeftInPlaceLogLine(finding, why));
       outcome.left_in_place.push_back(finding.path + " (" + why + ")");
+      result.result = RemovalResult::kProtected;
+      result.why = why;
+      outcome.results.push_back(result);
       continue;
     }
     outcome.rows_to_remove.push_back(row);
@@ -72,29 +113,47 @@ RemovalOutcome RemovalEngine::DeleteChecked(const std::vector<RemovalRow>& rows,
 
     switch (finding.kind) {
       case kKindProcess:
-        EndProcess(finding.image_path);
+        result.result = EndProcessImage(finding.image_path, &result.why);
         break;
       case kKindObjectDll:
-        if (!DeleteModule(finding.path)) all_deleted = false;
+        result.result = RemoveModule(finding.path, &result.why);
+        if (result.result != RemovalResult::kRemoved) all_deleted = false;
         break;
-      case kKindRegistryValue:
-        DeleteValue(ValueOfFinding(finding));
+      case kKindRegistryValue: {
+        const RegistryValueName value = ValueOfFinding(finding);
+        uint32_t error = 0;
+        uint32_t type = 0;
+        std::string data;
+        bool deleted = DeleteRegistryValue(registry_, host_, value, &error);
+        result.result = Gone(deleted || !ReadRegistryValue(registry_, value, &type, &data), error, &result.why);
         break;
-      case kKindRegistryKey:
-        DeleteKey(finding.path);
+      }
+      case kKindRegistryKey: {
+        uint32_t error = DeleteRegistryKey(registry_, finding.path);
+        result.result = Gone(!RegistryKeyExists(registry_, finding.path), error, &result.why);
         break;
+      }
       case kKindFile:
-        if (!DeleteFileOrSchedule(finding.path, true)) all_deleted = false;
+        result.result = RemoveFileOrSchedule(finding.path, true, &result.why);
+        if (result.result != RemovalResult::kRemoved) all_deleted = false;
         break;
-      case kKindFolder:
-        DeleteFolder(finding.path);
+      case kKindFolder: {
+        CFolderRemover remover(env_, host_);
+        remover.Remove(finding.path);
+        if (ItemExists(env_, finding.path)) {
+          result.result = RemovalResult::kFailed;
+          result.why = remover.error_code() != 0 ? remover.error_text() : "a read-only file in it was kept";
+        }
         break;
+      }
       case kKindCookie:
-        if (!DeleteFileOrSchedule(finding.path, false)) all_deleted = false;
+        result.result = RemoveFileOrSchedule(finding.path, false, &result.why);
+        if (result.result != RemovalResult::kRemoved) all_deleted = false;
         break;
       default:
         break;
     }
+    outcome.results.push_back(result);
   }
 
   if (!any_checked) {

@@ -4,6 +4,7 @@
 #define QX_REMEDY_REMOVAL_ENGINE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,21 @@ struct RemovalRow {
   bool checked = false;
 };
 
+// What became of one finding the Delete command took.
+enum class RemovalResult {
+  kRemoved,    // gone now (a process: ended)
+  kAtRestart,  // held now; recorded for deletion at the next start of Windows
+  kProtected,  // left in place because the system or this program needs it
+  kFailed,     // still there, and not recorded for the next start
+};
+
+struct RemovalRowResult {
+  size_t row = 0;
+  RemovalResult result = RemovalResult::kRemoved;
+  // Why it is not gone (the system's text where it gave one); "" when it is.
+  std::string why;
+};
+
 struct RemovalOutcome {
   // False when the removal log could not be created: then nothing was
   // removed, nothing was shown, and every row stays.
@@ -34,6 +50,8 @@ struct RemovalOutcome {
   // The result to show: 141 nothing checked, 146 all deleted, 147 some file
   // left for the next start; 0 when the command did not run.
   int message_id = 0;
+  // One for each checked row, in row order: what became of its finding.
+  std::vector<RemovalRowResult> results;
 };
 
 class RemovalEngine {
@@ -69,6 +87,15 @@ class RemovalEngine {
   Env* env_;
   RegistryStore* registry_;
   RemedyHost* host_;
+  // The file-like removals with what became of the file; *why says why it
+  // is not gone.
+  RemovalResult RemoveModule(const std::string& path, std::string* why);
+  RemovalResult RemoveFileOrSchedule(const std::string& path, bool test_existence_first, std::string* why);
+  // Whether the registry item is gone after its removal; *why when not.
+  RemovalResult Gone(bool gone, uint32_t error, std::string* why);
+  // EndProcess with what became of the processes of the image.
+  RemovalResult EndProcessImage(const std::string& image_path, std::string* why);
+
   const ProtectedPlaces* protected_ = nullptr;
 };
 

@@ -60,6 +60,8 @@ int QuarantineKindIcon(int kind);
 struct QuarantineRequest {
   QuarantineItem record;
   uint32_t value_name_size = 0;
+  // The caller's own number for the item, handed back with its result.
+  size_t tag = 0;
 };
 
 // The request for a finding's path (and a registry value's own name, "" when

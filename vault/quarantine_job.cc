@@ -56,25 +56,47 @@ QuarantineJob::QuarantineJob(Env* env, RegistryStore* registry, RemedyHost* host
     : env_(env), registry_(registry), host_(host), progress_(progress), folder_(std::move(folder)) {}
 
 void QuarantineJob::QuarantineAll(std::vector<QuarantineRequest> items) {
+  results_.clear();
   SortByQuarantineKind(&items);
   for (size_t i = 0; i < items.size(); ++i) {
     const std::string path(items[i].record.Path());
+    QuarantineItemResult result;
+    result.tag = items[i].tag;
+    result.path = path;
     const std::string why = protected_ != nullptr ? protected_->ReasonFor(FindingKindOf(items[i].record.kind), path) : "";
     if (!why.empty()) {
       progress_->AddFailure(path + " (" + why + ")");
+      result.state = QuarantineItemResult::kProtected;
+      result.why = why;
+      results_.push_back(result);
       continue;
     }
-    if (!Quarantine(i, items.size(), items[i]) && !progress_->Cancelled()) progress_->AddFailure(path);
+    why_.clear();
+    const bool done = Quarantine(i, items.size(), items[i]);
+    if (!done && !progress_->Cancelled()) progress_->AddFailure(path);
+    result.state = done ? QuarantineItemResult::kDone
+                        : progress_->Cancelled() ? QuarantineItemResult::kCancelled : QuarantineItemResult::kFailed;
+    result.why = done ? std::string() : why_;
+    results_.push_back(result);
     if (progress_->Cancelled()) break;
   }
 }
 
 void QuarantineJob::RestoreAll(const std::vector<std::string>& files) {
+  results_.clear();
   for (size_t i = 0; i < files.size(); ++i) {
     std::string item_path;
+    why_.clear();
+    const bool done = Restore(i, files.size(), files[i], &item_path);
     // An item the cancel left in the quarantine is no failure to report.
-    if (!Restore(i, files.size(), files[i], &item_path) && !progress_->Cancelled())
-      progress_->AddFailure(item_path.empty() ? files[i] : item_path);
+    if (!done && !progress_->Cancelled()) progress_->AddFailure(item_path.empty() ? files[i] : item_path);
+    QuarantineItemResult result;
+    result.tag = i;
+    result.path = item_path;
+    result.state = done ? QuarantineItemResult::kDone
+                        : progress_->Cancelled() ? QuarantineItemResult::kCancelled : QuarantineItemResult::kFailed;
+    result.why = done ? std::string() : why_;
+    results_.push_back(result);
     if (progress_->Cancelled()) break;
   }
 }
@@ -136,27 +158,37 @@ bool QuarantineJob::QuarantineFile(const QuarantineItem& item, const std::string
                                    bool cancellable) {
   const std::string path(item.Path());
   std::unique_ptr<WritableFile> out = env_->NewWritableFile(quarantine_file);
-  if (!out) return false;  // the item stays where it is
+  if (!out) {  // the item stays where it is
+    why_ = "the quarantine file could not be made";
+    return false;
+  }
   // Any failure before the original is deleted takes the quarantine file
   // away again and leaves the original as it was.
   auto abandon = [&] {
+    if (why_.empty()) why_ = "the item could not be copied into the quarantine";
     out.reset();
     env_->RemoveFile(quarantine_file);
     return false;
   };
   if (!out->Append(QuarantineFileImage(item))) return abandon();
   std::unique_ptr<SequentialFile> in = env_->OpenShared(path);
-  if (!in) return abandon();
+  if (!in) {
+    why_ = "the item could not be read";
+    return abandon();
+  }
   uint64_t size = 0;
   env_->GetFileSize(path, &size);
   if (Copy(in.get(), size, out.get(), kQuarantineChunk, cancellable) != CopyResult::kDone) return abandon();
   // The copy is complete and on disk before the original goes.
   if (!out->Close()) return abandon();
   in.reset();
-  env_->RemoveFile(path);
+  uint32_t error = 0;
+  env_->RemoveFile(path, &error);
   // An original still in use stays where it is (with its copy in the
   // quarantine); it is not recorded for deletion at the next start.
-  return !ItemExists(env_, path);
+  if (!ItemExists(env_, path)) return true;
+  why_ = "the item could not be deleted after its copy: " + host_->ErrorText(error);
+  return false;
 }
 
 bool QuarantineJob::QuarantineRegistryValue(const QuarantineRequest& request, const std::string& quarantine_file) {
@@ -165,35 +197,61 @@ bool QuarantineJob::QuarantineRegistryValue(const QuarantineRequest& request, co
   uint32_t type = 0;
   std::string data;
   // A value that cannot be read could never be put back: it stays.
-  if (!ReadRegistryValue(registry_, value, &type, &data)) return false;
+  if (!ReadRegistryValue(registry_, value, &type, &data)) {
+    why_ = "the value could not be read";
+    return false;
+  }
   std::unique_ptr<WritableFile> out = env_->NewWritableFile(quarantine_file);
-  if (!out) return false;
+  if (!out) {
+    why_ = "the quarantine file could not be made";
+    return false;
+  }
   if (!out->Append(QuarantineFileImage(item, RegistryValuePayload(type, data, value.name))) || !out->Close()) {
     out.reset();
     env_->RemoveFile(quarantine_file);
     return false;
   }
-  DeleteRegistryValue(registry_, host_, value);  // shows the system's "Error" text when refused
-  return !ReadRegistryValue(registry_, value, &type, &data);
+  uint32_t error = 0;
+  DeleteRegistryValue(registry_, host_, value, &error);  // shows the system's "Error" text when refused
+  if (!ReadRegistryValue(registry_, value, &type, &data)) return true;
+  why_ = host_->ErrorText(error);
+  return false;
 }
 
 bool QuarantineJob::QuarantineRegistryKey(const QuarantineItem& item, const std::string& quarantine_file) {
   const std::string path(item.Path());
   // A path that names a whole hive is never deleted, so never quarantined.
-  if (!NamesKeyBelowHive(registry_, path)) return false;
+  if (!NamesKeyBelowHive(registry_, path)) {
+    why_ = "a whole hive is never quarantined";
+    return false;
+  }
   // The whole subtree goes into the file, or the key stays: a key too large
   // to keep, or one that cannot be read whole, is never deleted.
   std::string subtree;
-  if (SaveRegistrySubtree(registry_, path, kMaxKeySubtreeBytes, &subtree) != SubtreeSave::kOk) return false;
+  switch (SaveRegistrySubtree(registry_, path, kMaxKeySubtreeBytes, &subtree)) {
+    case SubtreeSave::kOk:
+      break;
+    case SubtreeSave::kTooLarge:
+      why_ = "the key is too large to keep in the quarantine";
+      return false;
+    case SubtreeSave::kIncomplete:
+      why_ = "the key could not be read whole";
+      return false;
+  }
   std::unique_ptr<WritableFile> out = env_->NewWritableFile(quarantine_file);
-  if (!out) return false;
+  if (!out) {
+    why_ = "the quarantine file could not be made";
+    return false;
+  }
   if (!out->Append(QuarantineFileImage(item, subtree)) || !out->Close()) {
     out.reset();
     env_->RemoveFile(quarantine_file);
     return false;
   }
-  DeleteRegistryKey(registry_, path);
-  return !RegistryKeyExists(registry_, path);
+  const uint32_t error = DeleteRegistryKey(registry_, path);
+  if (!RegistryKeyExists(registry_, path)) return true;
+  why_ = host_->ErrorText(error);
+  return false;
 }
 
 bool QuarantineJob::Restore(size_t index, size_t count, const std::string& quarantine_file,
@@ -205,12 +263,18 @@ bool QuarantineJob::Restore(size_t index, size_t count, const std::string& quara
   QuarantineItem item;
   std::string_view no_payload;
   // A file of another version is never restored (and stays).
-  if (ParseQuarantineFile(head, &item, &no_payload) != QuarantineFileStatus::kOk) return false;
+  if (ParseQuarantineFile(head, &item, &no_payload) != QuarantineFileStatus::kOk) {
+    why_ = "not a quarantine file of this version";
+    return false;
+  }
   *item_path = std::string(item.Path());
   progress_->ShowItem(*item_path, index, count);
   // A record cut short, or one that points elsewhere than a plain place of
   // its kind, is never followed.
-  if (IsDamagedQuarantineItem(item)) return false;
+  if (IsDamagedQuarantineItem(item)) {
+    why_ = "the quarantine file is damaged";
+    return false;
+  }
 
   uint64_t size = 0;
   env_->GetFileSize(quarantine_file, &size);
@@ -239,19 +303,31 @@ bool QuarantineJob::Restore(size_t index, size_t count, const std::string& quara
 bool QuarantineJob::RestoreFile(const QuarantineItem& item, SequentialFile* in, uint64_t left) {
   const std::string path(item.Path());
   const size_t slash = path.rfind('\\');
-  if (slash == std::string::npos || ThroughLink(env_, path)) return false;
+  if (slash == std::string::npos || ThroughLink(env_, path)) {
+    why_ = "a link is at its place or on the way to it";
+    return false;
+  }
   // Whatever is at the path now is the user's: it is replaced only when
   // the user says so, and a folder never.
   FileStat stat;
   const bool taken = env_->Stat(path, &stat);
-  if (taken && (stat.folder || !host_->Confirm(path.substr(slash + 1) + kReplaceQuestionTail, kAppCaption)))
+  if (taken && stat.folder) {
+    why_ = "a folder is at its place";
     return false;
+  }
+  if (taken && !host_->Confirm(path.substr(slash + 1) + kReplaceQuestionTail, kAppCaption)) {
+    why_ = "a file is at its place: both it and the quarantined item are kept";
+    return false;
+  }
   // The copy is made beside the item and takes its name only once whole.
   const std::string uuid = NewUuidText();
   if (uuid.empty()) return false;
   const std::string temp = path.substr(0, slash + 1) + uuid + ".tmp";
   std::unique_ptr<WritableFile> out = env_->NewWritableFile(temp);
-  if (!out) return false;  // its folder is gone, or the file cannot be made
+  if (!out) {
+    why_ = "its folder is gone, or no file can be made there";
+    return false;
+  }
   // A cancel stops the copy at its next chunk: the item stays in the
   // quarantine and no part of it is left at its place.
   bool ok = Copy(in, left, out.get(), kRestoreChunk, true) == CopyResult::kDone;
@@ -261,6 +337,7 @@ bool QuarantineJob::RestoreFile(const QuarantineItem& item, SequentialFile* in, 
   // appeared there meanwhile.
   if (ok) ok = taken ? env_->RenameReplacing(temp, path) : env_->RenameNoReplace(temp, path);
   if (!ok) {
+    why_ = "the item could not be written back";
     // The quarantine file still holds the item: no half copy is left.
     env_->RemoveFile(temp);
     return false;
@@ -276,8 +353,13 @@ bool QuarantineJob::RestoreRegistryValue(const QuarantineItem& item, SequentialF
   std::string data;
   size_t name_size = 0;
   // Without a whole payload there is no type or data to put back.
-  if (ReadRegistryValuePayload(payload, &type, &data, &name_size) != ValuePayloadStatus::kOk) return false;
-  return WriteRegistryValue(registry_, ValueWithNameSize(item.Path(), name_size), type, data);
+  if (ReadRegistryValuePayload(payload, &type, &data, &name_size) != ValuePayloadStatus::kOk) {
+    why_ = "the quarantine file holds no whole value";
+    return false;
+  }
+  if (WriteRegistryValue(registry_, ValueWithNameSize(item.Path(), name_size), type, data)) return true;
+  why_ = "the value could not be written";
+  return false;
 }
 
 bool QuarantineJob::RestoreRegistryKey(const QuarantineItem& item, SequentialFile* in, uint64_t left) {

@@ -25,6 +25,20 @@ class WritableFile;
 constexpr size_t kQuarantineChunk = 512;
 constexpr size_t kRestoreChunk = 256;
 
+// What became of one item of a quarantine or restore run.
+struct QuarantineItemResult {
+  enum State {
+    kDone,       // quarantined, or put back
+    kProtected,  // left in place because the system or this program needs it
+    kFailed,     // stayed where it was
+    kCancelled,  // not reached, or stopped, by the cancel
+  };
+  size_t tag = 0;          // the request's tag, or the index of the quarantine file
+  std::string path;        // the item's original path ("" when it could not be read)
+  State state = kFailed;
+  std::string why;         // for kProtected and kFailed, when known
+};
+
 class QuarantineJob {
  public:
   // Quarantine files go to folder (with its trailing "\"). None of the
@@ -45,6 +59,10 @@ class QuarantineJob {
   // by the cancel, is reported by its item's path (or its own path when that
   // could not be read).
   void RestoreAll(const std::vector<std::string>& files);
+
+  // What became of each item of the last QuarantineAll or RestoreAll, in
+  // the order they were taken; items the cancel left out are not listed.
+  const std::vector<QuarantineItemResult>& results() const { return results_; }
 
   // One item each; whether it is where it should now be.
   bool Quarantine(size_t index, size_t count, const QuarantineRequest& request);
@@ -74,6 +92,9 @@ class QuarantineJob {
   QuarantineProgress* progress_;
   std::string folder_;
   const ProtectedPlaces* protected_ = nullptr;
+  std::vector<QuarantineItemResult> results_;
+  // Why the item at hand stayed, set where it is known; cleared per item.
+  std::string why_;
 };
 
 #endif  // QX_VAULT_QUARANTINE_JOB_H_

@@ -19,11 +19,12 @@ bool WinRemedyHost::ListProcesses(std::vector<ProcessEntry>* processes) {
 
 uint32_t WinRemedyHost::OwnProcessId() { return GetCurrentProcessId(); }
 
-void WinRemedyHost::EndProcess(uint32_t id) {
+bool WinRemedyHost::EndProcess(uint32_t id) {
   HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, id);
-  if (process == nullptr) return;
-  TerminateProcess(process, 0);
+  if (process == nullptr) return false;
+  const bool ended = TerminateProcess(process, 0) != 0;
   CloseHandle(process);
+  return ended;
 }
 
 void WinRemedyHost::UnregisterModule(const std::string& path) { ::UnregisterModule(path); }

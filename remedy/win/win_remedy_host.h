@@ -13,7 +13,7 @@ class WinRemedyHost : public RemedyHost {
 
   bool ListProcesses(std::vector<ProcessEntry>* processes) override;
   uint32_t OwnProcessId() override;
-  void EndProcess(uint32_t id) override;
+  bool EndProcess(uint32_t id) override;
   void UnregisterModule(const std::string& path) override;
   void RegisterModule(const std::string& path) override;
   bool PlatformFamily(uint32_t* family) override;

@@ -1,6 +1,7 @@
 // The Delete command's rules over a memory Env, a memory registry and a
 // recording host: each kind's removal, its failures and the records for
 // deletion at the next start.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -143,19 +144,25 @@ TEST_F(RemovalEngineTest, ProcessesEndByTheirFullImagePath) {
   struct Case {
     std::string image;
     std::vector<std::string> ended;
+    RemovalResult result;
+    uint32_t unendable = 0;
   } cases[] = {
-      {"C:\\Temp\\svchost.exe", {"end 11", "end 12"}},
-      {"C:\\WINDOWS\\system32\\svchost.exe", {"end 10"}},
-      {"", {}},  // a finding without its image ends nothing
-      {"C:\\Other\\svchost.exe", {}},
+      {"C:\\Temp\\svchost.exe", {"end 11", "end 12"}, RemovalResult::kRemoved},
+      {"C:\\WINDOWS\\system32\\svchost.exe", {"end 10"}, RemovalResult::kRemoved},
+      {"", {}, RemovalResult::kFailed},  // a finding without its image ends nothing
+      {"C:\\Other\\svchost.exe", {}, RemovalResult::kRemoved},  // no longer running
+      {"C:\\Temp\\svchost.exe", {"end 11", "end 12"}, RemovalResult::kFailed, 11},  // one refused
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
     host_.calls.clear();
+    host_.unendable_id = c.unendable;
     findings_.assign(1, FoundItem(kKindProcess, "svchost.exe", nullptr, "", c.image));
     checked_.assign(1, true);
-    Run();
+    RemovalOutcome outcome = Run();
     EXPECT_EQ(c.ended, host_.calls);
+    ASSERT_EQ(outcome.results.size(), 1u);
+    EXPECT_EQ(outcome.results[0].result, c.result);
   }
 }
 
@@ -348,6 +355,52 @@ TEST_F(RemovalEngineTest, ALinkPutInPlaceDuringTheWalkIsNeverFollowed) {
     EXPECT_FALSE(env.Has("C:\\Junk\\b.dat"));
     EXPECT_FALSE(env.Has("C:\\Junk"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What became of each checked row, as a script reads it from the console.
+TEST_F(RemovalEngineTest, EachCheckedRowHasItsResult) {
+  env_.AddFile("C:\\gone.exe", "MZ");
+  env_.AddFile("C:\\held.exe", "MZ");
+  env_.AddFile("C:\\stuck.txt", "c");
+  env_.Hold("C:\\held.exe");
+  env_.AddFile("C:\\Tree\\locked.ini", "r", true);
+  registry_.SetValue(kRun, "Evil", "x");
+  Add(kKindFile, "C:\\gone.exe");
+  Add(kKindFile, "C:\\skipped.exe", false);
+  Add(kKindFile, "C:\\held.exe");
+  Add(kKindRegistryValue, kRun + std::string("\\Evil"), true, "Evil");
+  Add(kKindFolder, "C:\\Tree");  // its read-only file answered No
+  host_.answers = {RemedyHost::kNo};
+  RemovalOutcome outcome = Run();
+  struct Expected {
+    size_t row;
+    RemovalResult result;
+    std::string why;
+  } expected[] = {{0, RemovalResult::kRemoved, ""},
+                  {2, RemovalResult::kAtRestart, "error 32"},
+                  {3, RemovalResult::kRemoved, ""},
+                  {4, RemovalResult::kFailed, "a read-only file in it was kept"}};
+  ASSERT_EQ(outcome.results.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(outcome.results[i].row, expected[i].row);
+    EXPECT_EQ(outcome.results[i].result, expected[i].result);
+    EXPECT_EQ(outcome.results[i].why, expected[i].why);
+  }
+
+  // A held file whose record for the next start is refused stays for good.
+  FakeHost refusing;
+  refusing.refuse_restart_records = true;
+  RemovalEngine engine(&env_, &registry_, &refusing);
+  FoundItem held(kKindCookie, "C:\\held.exe", nullptr);
+  outcome = engine.DeleteChecked({{&held, true}}, kLogFolder);
+  ASSERT_EQ(outcome.results.size(), 1u);
+  EXPECT_EQ(outcome.results[0].result, RemovalResult::kFailed);
+  EXPECT_EQ(outcome.results[0].why, "error 32; the deletion at the next start was refused");
 }
 
 }  // namespace

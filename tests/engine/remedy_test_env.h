@@ -290,7 +290,10 @@ class FakeHost : public RemedyHost {
     return true;
   }
   uint32_t OwnProcessId() override { return own_id; }
-  void EndProcess(uint32_t id) override { calls.push_back("end " + std::to_string(id)); }
+  bool EndProcess(uint32_t id) override {
+    calls.push_back("end " + std::to_string(id));
+    return id != unendable_id;
+  }
   void UnregisterModule(const std::string& path) override { calls.push_back("unregister " + path); }
   void RegisterModule(const std::string& path) override { calls.push_back("register " + path); }
   bool PlatformFamily(uint32_t* f) override {
@@ -326,6 +329,7 @@ class FakeHost : public RemedyHost {
 
   std::vector<ProcessEntry> processes;
   uint32_t own_id = 1;
+  uint32_t unendable_id = 0;  // a process the system refuses to end
   bool knows_family = true;
   uint32_t family = kFamilyNt;
   bool refuse_restart_records = false;

@@ -210,6 +210,8 @@ TEST_F(QuellixScanTest, ExitCodesMessagesAndProfiles) {
       {"--offline and drive C:", kSound, {"--offline", "{V}", "--drive", "c={V}", "--express"}, 2,
        {}, {"findings"},
        {"--offline is drive C: already; --drive gives the other letters (see quellix-scan --help)"}},
+      {"cleaning offline", kSound, {"--offline", "{V}", "--express", "--quarantine"}, 2, {}, {"findings"},
+       {"--quarantine works on the running Windows only (quellix-scan.exe)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // failure leaves behind.
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -527,6 +528,56 @@ TEST_F(QuarantineJobTest, RestoreKeepsWhatItCannotPutBack) {
   EXPECT_FALSE(registry_.HasKey(kValues));
   EXPECT_FALSE(registry_.HasKey("HKEY_CURRENT_USER\\Software\\Locked\\Sub"));
   EXPECT_EQ(0, registry_.OpenKeys());
+}
+
+}  // namespace
+
+namespace {
+
+// What became of each item, handed back by its tag in the order taken (by
+// kind), as the console reports it.
+TEST_F(QuarantineJobTest, EachItemHasItsResult) {
+  env_.AddFile("C:\\pest.exe", "pest");
+  env_.AddFile("C:\\held.exe", "held");
+  env_.Hold("C:\\held.exe");
+  registry_.SetValue(kValues, "run", "x");
+  std::vector<QuarantineRequest> requests = {Request(kQuarantineFile, "C:\\pest.exe"),
+                                             Request(kQuarantineFile, "C:\\held.exe"),
+                                             Request(kQuarantineFile, "C:\\missing.exe"),
+                                             Request(kQuarantineRegistryValue, std::string(kValues) + "\\run", "run")};
+  for (size_t i = 0; i < requests.size(); ++i) requests[i].tag = 10 + i;
+  QuarantineJob job = Job();
+  job.QuarantineAll(requests);
+  struct Expected {
+    size_t tag;
+    QuarantineItemResult::State state;
+    const char* why;
+  } expected[] = {{13, QuarantineItemResult::kDone, ""},  // the selection sort swaps it with the first
+                  {11, QuarantineItemResult::kFailed, "the item could not be deleted after its copy: error 32"},
+                  {12, QuarantineItemResult::kFailed, "the item could not be read"},
+                  {10, QuarantineItemResult::kDone, ""}};
+  ASSERT_EQ(job.results().size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(job.results()[i].tag, expected[i].tag);
+    EXPECT_EQ(job.results()[i].state, expected[i].state);
+    EXPECT_EQ(job.results()[i].why, expected[i].why);
+  }
+
+  // A file in the way of a restore: No keeps both, and the result says so.
+  env_.AddFile("C:\\pest.exe", "the user's");
+  std::vector<std::string> files;
+  for (const std::string& q : Stored()) {
+    if (StoredImageOf("C:\\pest.exe") == env_.Data(q)) files.push_back(q);
+  }
+  ASSERT_EQ(files.size(), 1u);
+  job.RestoreAll(files);
+  ASSERT_EQ(job.results().size(), 1u);
+  EXPECT_EQ(job.results()[0].state, QuarantineItemResult::kFailed);
+  EXPECT_EQ(job.results()[0].path, "C:\\pest.exe");
+  EXPECT_EQ(job.results()[0].why, "a file is at its place: both it and the quarantined item are kept");
+  EXPECT_EQ(env_.Data("C:\\pest.exe"), "the user's");
+  EXPECT_TRUE(env_.Has(files[0]));
 }
 
 }  // namespace

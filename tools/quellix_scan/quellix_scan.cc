@@ -2,6 +2,7 @@
 // findings, the withheld findings and the counters, as text or JSON.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,12 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include "remedy/console_remedy_host.h"
+#include "remedy/protected_places.h"
+#include "remedy/win/win_remedy_host.h"
+#include "scan/win/win_registry_source.h"
+#include "tools/quellix_scan/console_update.h"
 #else
 #include "base/posix/drive_map.h"
 #include "scan/posix/offline_volume.h"
@@ -25,14 +32,18 @@
 #include "scan/scan_driver.h"
 #include "scan/scan_options.h"
 #include "scan/scan_platform.h"
+#include "tools/quellix_scan/console_cleaning.h"
 #include "vault/ignore_list.h"
+#include "vault/quarantine_list.h"
+#include "vault/quarantine_path.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: quellix-scan [--db FILE] [--express | --deep | --folder PATH... --registry ROOT...]\n"
     "                    [--cookies] [--memory] [--heuristic] [--ignore-list FILE] [--json]\n"
-    "                    [--threads N]\n"
+    "                    [--threads N] [--remove | --quarantine [--dry-run]] [--update]\n"
+    "       quellix-scan --update | --list-quarantine [--json] | --restore ID... | --restore all [--json]\n"
 #ifndef _WIN32
     "                    [--drive X=DIR]... [--slot NAME=PATH]... [--offline DIR [--user NAME]]\n"
 #endif
@@ -53,11 +64,47 @@ struct Args {
   std::vector<std::string> slots;
   std::string offline;  // a Windows volume's folder, scanned as drive C:
   std::string user;     // the one profile to scan offline; all when empty
+  bool remove = false;      // every finding through the Delete command
+  bool quarantine = false;  // every finding through the Quarantine command
+  bool dry_run = false;     // only says what --remove or --quarantine would do
+  bool update = false;      // the web update first
+  bool list_quarantine = false;
+  bool restore = false;
+  std::vector<std::string> restore_ids;  // or the one word "all"
+
+  bool Scans() const {
+    return method != kNone || !folders.empty() || !registry.empty() || cookies || memory;
+  }
+  bool Cleans() const { return remove || quarantine; }
 };
+
+// Exit codes, as the README documents them.
+constexpr int kExitNothingFound = 0;
+constexpr int kExitFound = 1;  // also: --update refused or failed
+constexpr int kExitError = 2;
+constexpr int kExitOfflineIncomplete = 3;
+constexpr int kExitAllHandled = 4;
+constexpr int kExitSomethingLeft = 5;
 
 int Fail(const std::string& reason) {
   std::fprintf(stderr, "quellix-scan: %s\n", reason.c_str());
-  return 2;
+  return kExitError;
+}
+
+// The options that only switch something on, and what they switch.
+bool Args::*const* FlagOf(const std::string& arg) {
+  static const struct {
+    const char* name;
+    bool Args::*flag;
+  } kFlags[] = {{"--cookies", &Args::cookies},       {"--memory", &Args::memory},
+                {"--heuristic", &Args::heuristic},   {"--json", &Args::json},
+                {"--remove", &Args::remove},         {"--quarantine", &Args::quarantine},
+                {"--dry-run", &Args::dry_run},       {"--update", &Args::update},
+                {"--list-quarantine", &Args::list_quarantine}};
+  for (const auto& entry : kFlags) {
+    if (arg == entry.name) return &entry.flag;
+  }
+  return nullptr;
 }
 
 // False with a reason for bad usage.
@@ -73,7 +120,10 @@ bool ParseArgs(int argc, char** argv, Args* args, std::string* error) {
       return true;
     };
     std::string v;
-    if (arg == "--db") {
+    bool Args::*const* flag = FlagOf(arg);
+    if (flag != nullptr) {
+      args->**flag = true;
+    } else if (arg == "--db") {
       if (!value(&args->db)) return false;
     } else if (arg == "--express" || arg == "--deep") {
       if (args->method != Args::kNone) {
@@ -91,14 +141,6 @@ bool ParseArgs(int argc, char** argv, Args* args, std::string* error) {
     } else if (arg == "--registry") {
       if (!value(&v)) return false;
       args->registry.push_back(v);
-    } else if (arg == "--cookies") {
-      args->cookies = true;
-    } else if (arg == "--memory") {
-      args->memory = true;
-    } else if (arg == "--heuristic") {
-      args->heuristic = true;
-    } else if (arg == "--json") {
-      args->json = true;
     } else if (arg == "--ignore-list") {
       if (!value(&args->ignore_list)) return false;
     } else if (arg == "--threads") {
@@ -111,6 +153,17 @@ bool ParseArgs(int argc, char** argv, Args* args, std::string* error) {
         return false;
       }
       args->threads = n;
+    } else if (arg == "--restore") {
+      if (args->restore) {
+        *error = "--restore is given once, with every ID after it";
+        return false;
+      }
+      args->restore = true;
+      while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) args->restore_ids.push_back(argv[++i]);
+      if (args->restore_ids.empty()) {
+        *error = "--restore needs the IDs that --list-quarantine prints, or all";
+        return false;
+      }
 #ifndef _WIN32
     } else if (arg == "--drive") {
       if (!value(&v)) return false;
@@ -136,9 +189,38 @@ bool ParseArgs(int argc, char** argv, Args* args, std::string* error) {
     *error = "--folder and --registry go without --express and --deep";
     return false;
   }
-  if (args->method == Args::kNone && args->folders.empty() && args->registry.empty() &&
-      !args->cookies && !args->memory) {
-    *error = "nothing to scan";
+  if (args->remove && args->quarantine) {
+    *error = "--remove and --quarantine exclude each other";
+    return false;
+  }
+  if (args->dry_run && !args->Cleans()) {
+    *error = "--dry-run goes with --remove or --quarantine";
+    return false;
+  }
+  if (args->list_quarantine || args->restore) {
+    const char* name = args->restore ? "--restore" : "--list-quarantine";
+    if (args->list_quarantine && args->restore) {
+      *error = "--list-quarantine and --restore exclude each other";
+      return false;
+    }
+    if (args->Scans() || args->Cleans() || args->update || args->heuristic || !args->ignore_list.empty() ||
+        !args->db.empty() || args->threads != 0 || !args->offline.empty()) {
+      *error = std::string(name) + " goes without a scan, its options, --remove, --quarantine and --update";
+      return false;
+    }
+    if (args->restore) {
+      bool all = false;
+      for (const std::string& id : args->restore_ids) all = all || EqualsNoCase(id, "all");
+      if (all && args->restore_ids.size() > 1) {
+        *error = "--restore all goes without IDs";
+        return false;
+      }
+    }
+    return true;
+  }
+  if (!args->Scans()) {
+    if (args->update && !args->Cleans()) return true;
+    *error = args->Cleans() ? "--remove and --quarantine go after a scan" : "nothing to scan";
     return false;
   }
   if (!args->user.empty() && args->offline.empty()) {
@@ -191,12 +273,16 @@ std::string ThreatUtf8(const FoundItem& item) {
 }
 std::string PathUtf8(const FoundItem& item) { return AnsiToUtf8(item.path); }
 
-JsonValue FindingJson(const FoundItem& item) {
+JsonValue FindingJson(const FoundItem& item, const CleaningAction* action = nullptr) {
   JsonValue v = JsonValue::Object();
   v.Set("kind", item.kind);
   v.Set("type", ItemKindName(item.kind));
   v.Set("threat", ThreatUtf8(item));
   v.Set("path", PathUtf8(item));
+  if (action != nullptr) {
+    v.Set("outcome", action->outcome);
+    if (!action->why.empty()) v.Set("why", AnsiToUtf8(action->why));
+  }
   return v;
 }
 
@@ -205,11 +291,23 @@ void PrintFinding(const FoundItem& item) {
               PathUtf8(item).c_str());
 }
 
-JsonValue ResultsJson(const FoundList& found, const ReportSet& withheld,
-                      const ScanStatus& status) {
+// One line per finding acted on: outcome TAB type TAB path, and TAB why
+// where there is one.
+void PrintActions(const FoundList& found, const std::vector<CleaningAction>& actions) {
+  std::printf("actions: %zu\n", actions.size());
+  for (size_t i = 0; i < actions.size() && i < found.size(); ++i) {
+    std::printf("%s\t%s\t%s", actions[i].outcome.c_str(), ItemKindName(found[i].kind), PathUtf8(found[i]).c_str());
+    if (!actions[i].why.empty()) std::printf("\t%s", AnsiToUtf8(actions[i].why).c_str());
+    std::printf("\n");
+  }
+}
+
+JsonValue ResultsJson(const FoundList& found, const ReportSet& withheld, const ScanStatus& status,
+                      const std::vector<CleaningAction>* actions) {
   JsonValue doc = JsonValue::Object();
   JsonValue findings = JsonValue::Array();
-  for (const FoundItem& item : found) findings.Append(FindingJson(item));
+  for (size_t i = 0; i < found.size(); ++i)
+    findings.Append(FindingJson(found[i], actions != nullptr && i < actions->size() ? &(*actions)[i] : nullptr));
   JsonValue held = JsonValue::Array();
   for (const auto& entry : withheld) held.Append(FindingJson(entry.second));
   JsonValue counters = JsonValue::Object();
@@ -221,19 +319,34 @@ JsonValue ResultsJson(const FoundList& found, const ReportSet& withheld,
   return doc;
 }
 
-void PrintResults(const FoundList& found, const ReportSet& withheld, const ScanStatus& status) {
+void PrintResults(const FoundList& found, const ReportSet& withheld, const ScanStatus& status,
+                  const std::vector<CleaningAction>* actions) {
   std::printf("findings: %zu\n", found.size());
   for (const FoundItem& item : found) PrintFinding(item);
   std::printf("withheld: %zu\n", withheld.size());
   for (const auto& entry : withheld) PrintFinding(entry.second);
   for (int i = 0; i < kScanCounterCount; ++i)
     std::printf("%s: %d\n", ScanCounterName(i), static_cast<int>(ScanCounterValue(status, i)));
+  if (actions != nullptr) PrintActions(found, *actions);
 }
 
-// Runs one scan; the findings, withheld findings and counters are printed
-// (text) or added to *json_doc. True when something was found.
-bool RunScan(CThreatDatabase* db, CIgnoreList* ignore_list, ScanOptions* options,
-             ScanPlatform* platform, const Args& args, JsonValue* json_doc) {
+// Acts on the findings of a scan (withheld ones are not among them) before
+// they are printed; false with *error when it could not act at all.
+using CleanStep =
+    std::function<bool(const FoundList& found, std::vector<CleaningAction>* actions, std::string* error)>;
+
+// How a scan and its cleaning went.
+struct ScanRun {
+  bool found = false;
+  bool error = false;  // the cleaning could not run: said on standard error
+  bool left = false;   // some finding stays, for now or for good
+};
+
+// Runs one scan, then the cleaning when there is one; the findings (with
+// what became of each), the withheld findings and the counters are printed
+// (text) or added to *json_doc.
+ScanRun RunScan(CThreatDatabase* db, CIgnoreList* ignore_list, ScanOptions* options, ScanPlatform* platform,
+                const Args& args, JsonValue* json_doc, const CleanStep& clean = nullptr) {
   SetHeuristicLevelSetting(args.heuristic ? 1 : 0);
   FoundList found;
   ScanSetup setup;
@@ -251,13 +364,27 @@ bool RunScan(CThreatDatabase* db, CIgnoreList* ignore_list, ScanOptions* options
 
   ScanStatus status;
   driver.CopyStatus(&status);
+  ScanRun run;
+  run.found = !found.empty();
+  std::vector<CleaningAction> actions;
+  const bool cleaned = clean != nullptr && run.found;
+  if (cleaned) {
+    std::string error;
+    if (!clean(found, &actions, &error)) {
+      Fail(error);
+      run.error = true;
+      return run;
+    }
+    for (const CleaningAction& action : actions) run.left = run.left || LeavesSomething(action.outcome);
+  }
+  const std::vector<CleaningAction>* shown = cleaned ? &actions : nullptr;
   if (json_doc != nullptr) {
-    *json_doc = ResultsJson(found, driver.report_set(), status);
+    *json_doc = ResultsJson(found, driver.report_set(), status, shown);
   } else {
-    PrintResults(found, driver.report_set(), status);
+    PrintResults(found, driver.report_set(), status, shown);
   }
   std::fflush(stdout);
-  return !found.empty();
+  return run;
 }
 
 #ifndef _WIN32
@@ -406,8 +533,7 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list) {
     JsonValue doc;
     LaterPassPlatform later(platform.get());
     ScanPlatform* scan_platform = pass == 0 ? platform.get() : &later;
-    found = RunScan(&db, ignore_list, &options, scan_platform, args, args.json ? &doc : nullptr) ||
-            found;
+    found = RunScan(&db, ignore_list, &options, scan_platform, args, args.json ? &doc : nullptr).found || found;
     options.Clear();
     if (args.json) {
       JsonValue entry = JsonValue::Object();
@@ -426,8 +552,99 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list) {
     Warn(line);
     incomplete = true;
   }
-  if (found) return 1;
-  return incomplete ? 3 : 0;
+  if (found) return kExitFound;
+  return incomplete ? kExitOfflineIncomplete : kExitNothingFound;
+}
+#endif
+
+#ifdef _WIN32
+// The items --restore names, in the order given, each once; false with
+// *error for an ID the list does not show (then nothing is restored).
+bool PickQuarantined(const std::vector<QuarantineListEntry>& listed, const std::vector<std::string>& ids,
+                     std::vector<QuarantineListEntry>* picked, std::string* error) {
+  if (ids.size() == 1 && EqualsNoCase(ids[0], "all")) {
+    for (const QuarantineListEntry& entry : listed) {
+      if (!IsDamagedQuarantineItem(entry.item)) picked->push_back(entry);
+    }
+    return true;
+  }
+  std::vector<bool> taken(listed.size(), false);
+  for (const std::string& id : ids) {
+    size_t at = listed.size();
+    for (size_t i = 0; i < listed.size() && at == listed.size(); ++i) {
+      if (EqualsNoCase(listed[i].id, id)) at = i;
+    }
+    if (at == listed.size()) {
+      *error = "no quarantined item " + id + " (see quellix-scan --list-quarantine); nothing was restored";
+      return false;
+    }
+    if (!taken[at]) picked->push_back(listed[at]);
+    taken[at] = true;
+  }
+  return true;
+}
+
+// --list-quarantine: ID TAB type TAB original path, as the quarantine list
+// shows them (damaged records included, as "Damaged").
+int ListQuarantined(const Args& args, const std::string& folder) {
+  std::vector<QuarantineListEntry> listed = ListQuarantine(Env::Default(), folder);
+  if (args.json) {
+    JsonValue items = JsonValue::Array();
+    for (const QuarantineListEntry& entry : listed) {
+      JsonValue v = JsonValue::Object();
+      v.Set("id", entry.id);
+      v.Set("type", QuarantineListTypeName(entry.item));
+      v.Set("path", AnsiToUtf8(std::string(entry.item.Path())));
+      items.Append(std::move(v));
+    }
+    JsonValue doc = JsonValue::Object();
+    doc.Set("quarantine", std::move(items));
+    std::printf("%s\n", WriteJson(doc, 2).c_str());
+  } else {
+    std::printf("quarantine: %zu\n", listed.size());
+    for (const QuarantineListEntry& entry : listed) {
+      std::printf("%s\t%s\t%s\n", entry.id.c_str(), QuarantineListTypeName(entry.item),
+                  AnsiToUtf8(std::string(entry.item.Path())).c_str());
+    }
+  }
+  std::fflush(stdout);
+  return kExitNothingFound;
+}
+
+// --restore: each item through the quarantine list's restore; 0 when all
+// came back, 5 when some stayed in the quarantine.
+int RestoreQuarantined(const Args& args, CleaningPlace* place) {
+  const std::string folder = QuarantineFolderOf(place->program_folder);
+  std::vector<QuarantineListEntry> picked;
+  std::string error;
+  if (!PickQuarantined(ListQuarantine(place->env, folder), args.restore_ids, &picked, &error)) return Fail(error);
+  std::vector<CleaningAction> actions = RestoreItems(*place, picked);
+  bool left = false;
+  JsonValue items = JsonValue::Array();
+  if (!args.json) std::printf("restore: %zu\n", picked.size());
+  for (size_t i = 0; i < picked.size(); ++i) {
+    const std::string path = AnsiToUtf8(std::string(picked[i].item.Path()));
+    left = left || LeavesSomething(actions[i].outcome);
+    if (args.json) {
+      JsonValue v = JsonValue::Object();
+      v.Set("id", picked[i].id);
+      v.Set("path", path);
+      v.Set("outcome", actions[i].outcome);
+      if (!actions[i].why.empty()) v.Set("why", AnsiToUtf8(actions[i].why));
+      items.Append(std::move(v));
+    } else {
+      std::printf("%s\t%s\t%s", actions[i].outcome.c_str(), picked[i].id.c_str(), path.c_str());
+      if (!actions[i].why.empty()) std::printf("\t%s", AnsiToUtf8(actions[i].why).c_str());
+      std::printf("\n");
+    }
+  }
+  if (args.json) {
+    JsonValue doc = JsonValue::Object();
+    doc.Set("restored", std::move(items));
+    std::printf("%s\n", WriteJson(doc, 2).c_str());
+  }
+  std::fflush(stdout);
+  return left ? kExitSomethingLeft : kExitNothingFound;
 }
 #endif
 
@@ -437,6 +654,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // The same bytes as the native tool: no carriage returns added.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 #endif
   Args args;
   std::string error;
@@ -448,9 +666,37 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<CThreatDatabase> db;
   Env* env = Env::Default();
+#ifdef _WIN32
+  ConsoleRemedyHost host(WinRemedyHost::Default(), stderr, "quellix-scan: ");
+  WinRegistrySource registry;
+  CleaningPlace place;
+  place.env = env;
+  place.registry = &registry;
+  place.host = &host;
+  place.program_folder = env->ProgramFolder();
+  place.progress = stderr;
+  if (args.list_quarantine) return ListQuarantined(args, QuarantineFolderOf(place.program_folder));
+  if (args.restore) return RestoreQuarantined(args, &place);
+  if (args.update) {
+    const bool updated = RunConsoleUpdate(place.program_folder, !args.Scans(), args.json);
+    if (!args.Scans()) return updated ? kExitNothingFound : kExitFound;
+    // A scan goes on with the database that is installed now.
+  }
+#else
+  // Cleaning, the quarantine and the update act on the Windows that runs
+  // this program.
+  if (args.Cleans() || args.list_quarantine || args.restore || args.update) {
+    const char* name = args.remove ? "--remove" : args.quarantine ? "--quarantine"
+                       : args.list_quarantine ? "--list-quarantine" : args.restore ? "--restore" : "--update";
+    return Fail(std::string(name) + " works on the running Windows only (quellix-scan.exe)");
+  }
+#endif
   CIgnoreList ignore_list(env);
-  if (!args.ignore_list.empty() && !LoadIgnoreList(args.ignore_list, &ignore_list, &error))
-    return Fail(error);
+  std::string ignore_file = args.ignore_list;
+  // Cleaning leaves alone what the program's own ignore list names.
+  if (ignore_file.empty() && args.Cleans() && env->FileExists(env->ProgramFolder() + "ignorelist.dat"))
+    ignore_file = env->ProgramFolder() + "ignorelist.dat";
+  if (!ignore_file.empty() && !LoadIgnoreList(ignore_file, &ignore_list, &error)) return Fail(error);
 #ifdef _WIN32
   db = std::make_unique<CThreatDatabase>();
 #else
@@ -493,11 +739,30 @@ int main(int argc, char** argv) {
   if (args.cookies) options.scanCookies = true;
   if (args.memory) options.scanMemory = true;
 
+  CleanStep clean;
+#ifdef _WIN32
+  // The places the system and this program need, from this machine's path
+  // variables as the database expanded them.
+  ProtectedPlaces places(db->PathVariables(), place.program_folder);
+  place.places = &places;
+  if (args.remove) {
+    clean = [&](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
+      return RemoveFindings(place, found, args.dry_run, actions, why);
+    };
+  } else if (args.quarantine) {
+    clean = [&](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
+      return QuarantineFindings(place, found, args.dry_run, actions, why);
+    };
+  }
+#endif
+
   JsonValue doc;
-  bool found = RunScan(db.get(), &ignore_list, &options, platform.get(), args,
-                       args.json ? &doc : nullptr);
+  ScanRun run = RunScan(db.get(), &ignore_list, &options, platform.get(), args, args.json ? &doc : nullptr, clean);
+  options.Clear();
+  if (run.error) return kExitError;
   if (args.json) std::printf("%s\n", WriteJson(doc, 2).c_str());
   std::fflush(stdout);
-  options.Clear();
-  return found ? 1 : 0;
+  if (!run.found) return kExitNothingFound;
+  if (!clean || args.dry_run) return kExitFound;
+  return run.left ? kExitSomethingLeft : kExitAllHandled;
 }

@@ -5,18 +5,12 @@
 #include <string>
 #include <utility>
 
-#include "base/env.h"
-#include "base/win/program_settings.h"
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
 #include "res/messages.h"
 #include "res/resource.h"
-#include "update/release_crypto.h"
-#include "update/update_keys.h"
 #include "update/update_observer.h"
-#include "update/web_update.h"
-#include "update/win/update_machine_lock.h"
-#include "update/win/wininet_site.h"
+#include "update/win/machine_update.h"
 
 namespace {
 
@@ -66,22 +60,6 @@ CUpdateThread::CUpdateThread(std::shared_ptr<UpdateLink> link, std::string folde
 int CUpdateThread::Run() {
   Sleep(1000);
   LinkObserver observer(m_pLink.get());
-  UpdateMachineLock lock;
-  if (!lock.held()) {
-    observer.Inform(UpdateNotice::kAnotherUpdateRunning);
-    observer.SendDone(1, 1);
-    return 1;
-  }
-  // The server is read now, so a changed setting counts from the next update.
-  CWinInetSite site(ConfiguredMakerServer());
-  std::unique_ptr<ReleaseCrypto> crypto = NewPlatformReleaseCrypto();
-  ReleaseTrust trust;
-  trust.keys = TrustedUpdateKeys();
-  trust.crypto = crypto.get();
-  WebUpdate update(Env::Default(), m_folder, &site, &observer, std::move(trust));
-  // A download name of this update's own.
-  update.set_download_name("~vizuz." + std::to_string(GetCurrentProcessId()) + "." +
-                           std::to_string(GetCurrentThreadId()) + ".dat");
-  update.Run();
+  RunMachineUpdate(&observer, m_folder);
   return 1;
 }

@@ -1,15 +1,13 @@
 #include "vault/win/quarantined_items_list_dlg.h"
 
-#include <memory>
 #include <vector>
 
 #include "base/env.h"
-#include "base/text.h"
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
 #include "res/resource.h"
-#include "vault/quarantine_file.h"
 #include "vault/quarantine_item.h"
+#include "vault/quarantine_list.h"
 #include "vault/quarantine_path.h"
 #include "vault/win/list_dialog_look.h"
 #include "vault/win/quarantine_processing_dlg.h"
@@ -18,17 +16,6 @@
 namespace {
 
 constexpr int kCurrentPathColumn = 2;
-
-// The header and record at the start of a quarantine file, read with
-// sharing allowed; false when they cannot be read or the version is wrong.
-bool ReadQuarantineRecord(const std::string& path, QuarantineItem* item) {
-  std::unique_ptr<SequentialFile> file = Env::Default()->OpenShared(path);
-  if (!file) return false;
-  std::string head;
-  std::string_view payload;
-  return ReadUpTo(file.get(), kQuarantinePayloadOffset, &head) &&
-         ParseQuarantineFile(head, item, &payload) == QuarantineFileStatus::kOk;
-}
 
 std::string ListOfPaths(const std::vector<std::string>& paths) {
   std::string text;
@@ -63,22 +50,13 @@ BOOL CQuarantinedItemsListDlg::OnInitDialog() {
 
 void CQuarantinedItemsListDlg::Fill() {
   const std::string& folder = QuarantineFolder();
-  std::vector<std::string> names;
-  // No folder or no files: an empty list.
-  if (!Env::Default()->ListFolder(folder, &names)) return;
   int row = 0;
-  for (const std::string& name : names) {
-    if (name.size() < 4 || !EqualsNoCase(name.substr(name.size() - 4), ".dat")) continue;
-    std::string path = folder + name;
-    FileStat stat;
-    if (!Env::Default()->Stat(path, &stat) || stat.folder) continue;
-    QuarantineItem item;
-    if (!ReadQuarantineRecord(path, &item)) continue;  // another version is not listed
-    // A damaged record is listed so that it can be deleted, never restored.
-    int at = m_list.InsertItem(row, QuarantineListTypeName(item), QuarantineKindIcon(item.kind));
+  // A damaged record is listed so that it can be deleted, never restored.
+  for (const QuarantineListEntry& entry : ListQuarantine(Env::Default(), folder)) {
+    int at = m_list.InsertItem(row, QuarantineListTypeName(entry.item), QuarantineKindIcon(entry.item.kind));
     if (at < 0) continue;
-    m_list.SetItemText(at, 1, std::string(item.Path()).c_str());
-    m_list.SetItemText(at, kCurrentPathColumn, path.c_str());
+    m_list.SetItemText(at, 1, std::string(entry.item.Path()).c_str());
+    m_list.SetItemText(at, kCurrentPathColumn, entry.file.c_str());
     ++row;
   }
 }
