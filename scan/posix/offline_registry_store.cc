@@ -299,6 +299,14 @@ std::string OfflineRegistryStore::WhyLeft(const std::string& display, const std:
   return std::string();
 }
 
+std::vector<std::string> OfflineRegistryStore::Refusals() const {
+  std::vector<std::string> lines;
+  for (const auto& entry : hives_)
+    if (entry.second.tried && entry.second.editor == nullptr && !entry.second.refusal.empty())
+      lines.push_back(entry.second.refusal);
+  return lines;
+}
+
 std::vector<std::string> OfflineRegistryStore::Copies() const {
   std::vector<std::string> copies;
   for (const auto& entry : hives_)

@@ -61,6 +61,9 @@ class OfflineRegistryStore : public RegistryStore {
   // the refusal of a hive it lies in, the failure of its deletion, or "".
   std::string WhyLeft(const std::string& display, const std::string& value);
 
+  // Why each hive that was to be changed may not be, one line each.
+  std::vector<std::string> Refusals() const;
+
   // The copies made of changed hives, as host paths.
   std::vector<std::string> Copies() const;
 

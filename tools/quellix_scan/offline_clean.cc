@@ -333,7 +333,7 @@ bool OfflineCleaner::Run(std::string* error) {
       return false;
     }
   }
-  std::vector<std::string> problems;
+  std::vector<std::string> problems = store.Refusals();
   store.Commit(&problems);
   for (const std::string& line : problems) std::fprintf(err_, "quellix-scan: %s\n", line.c_str());
   for (const std::string& copy : store.Copies())
