@@ -202,13 +202,9 @@ uint32_t OfflineRegistryStore::OpenWritable(RegKey parent, const std::string& su
   if (!Open(parent, sub_key, key)) return kErrorFileNotFound;
   std::vector<HiveKeyRef> layers;
   registry_->HiveKeys(*key, &layers);
-  for (const HiveKeyRef& layer : layers) {
-    if (EditorOf(layer.hive) != nullptr) continue;
-    failures_[UpperCase(paths_[*key])] = StateOf(layer.hive)->refusal;
-    Close(*key);
-    return kErrorAccessDenied;
-  }
-  return 0;
+  if (AllWritable(layers, paths_[*key])) return 0;
+  Close(*key);
+  return kErrorAccessDenied;
 }
 
 uint32_t OfflineRegistryStore::Create(RegKey, const std::string&, RegKey*) { return kErrorAccessDenied; }
@@ -217,18 +213,30 @@ uint32_t OfflineRegistryStore::SetValue(RegKey, const std::string&, uint32_t, st
   return kErrorAccessDenied;
 }
 
+bool OfflineRegistryStore::AllWritable(const std::vector<HiveKeyRef>& layers, const std::string& display) {
+  // Every hive first: a merged key is deleted from all of them or none.
+  for (const HiveKeyRef& layer : layers) {
+    if (EditorOf(layer.hive) != nullptr) continue;
+    failures_[UpperCase(display)] = StateOf(layer.hive)->refusal;
+    return false;
+  }
+  return true;
+}
+
 uint32_t OfflineRegistryStore::DeleteValue(RegKey key, const std::string& name) {
   const std::string display = paths_[key] + "\\" + name;
-  bool deleted = false;
   // Gone from the merged view means gone from every hive key that holds it.
-  for (const HiveKeyRef& layer : LiveKeys(key)) {
+  std::vector<HiveKeyRef> holders;
+  for (HiveKeyRef& layer : LiveKeys(key)) {
     HiveOffset value = 0;
-    if (!LiveValue(layer, name, &value)) continue;
-    HiveEditor* editor = EditorOf(layer.hive);
+    if (LiveValue(layer, name, &value)) holders.push_back(std::move(layer));
+  }
+  if (holders.empty()) return kErrorFileNotFound;
+  if (!AllWritable(holders, display)) return kErrorAccessDenied;
+  bool deleted = false;
+  for (const HiveKeyRef& layer : holders) {
     std::string error;
-    HiveEditor::Outcome outcome =
-        editor != nullptr ? editor->DeleteValue(layer.path, name, &error) : HiveEditor::kRefused;
-    if (editor == nullptr) error = StateOf(layer.hive)->refusal;
+    HiveEditor::Outcome outcome = EditorOf(layer.hive)->DeleteValue(layer.path, name, &error);
     if (outcome == HiveEditor::kRefused) {
       failures_[UpperCase(display)] = error;
       return kErrorAccessDenied;
@@ -246,12 +254,11 @@ uint32_t OfflineRegistryStore::DeleteTree(RegKey parent, const std::string& sub_
   const std::string display = paths_[key];
   std::vector<HiveKeyRef> layers = LiveKeys(key);
   Close(key);
+  if (!AllWritable(layers, display)) return kErrorAccessDenied;
   uint32_t result = kErrorFileNotFound;
   for (const HiveKeyRef& layer : layers) {
-    HiveEditor* editor = EditorOf(layer.hive);
     std::string error;
-    HiveEditor::Outcome outcome = editor != nullptr ? editor->DeleteKey(layer.path, &error) : HiveEditor::kRefused;
-    if (editor == nullptr) error = StateOf(layer.hive)->refusal;
+    HiveEditor::Outcome outcome = EditorOf(layer.hive)->DeleteKey(layer.path, &error);
     if (outcome == HiveEditor::kRefused) {
       failures_[UpperCase(display)] = error;
       return kErrorAccessDenied;

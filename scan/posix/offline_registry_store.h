@@ -87,6 +87,9 @@ class OfflineRegistryStore : public RegistryStore {
   // The editor of a hive, opened at the first need; null with the reason
   // kept in the hive's state.
   HiveEditor* EditorOf(HiveFile* hive);
+  // Whether every hive of the layers may be changed; otherwise the reason
+  // is kept for the item at display.
+  bool AllWritable(const std::vector<HiveKeyRef>& layers, const std::string& display);
   bool KeyDeleted(HiveFile* hive, const std::string& path);
   bool ValueDeleted(HiveFile* hive, const std::string& path, const std::string& name);
   // The hive keys of an open key that are not deleted.
