@@ -85,15 +85,18 @@ std::vector<HiveKeyRef> OfflineRegistryStore::LiveKeys(RegKey key) {
 }
 
 bool OfflineRegistryStore::LiveValue(const HiveKeyRef& layer, const std::string& name, HiveOffset* value) {
-  std::vector<HiveValue> values;
-  layer.hive->Values(layer.node, &values);
-  for (const HiveValue& v : values) {
-    if (!EqualsNoCase(v.name, name)) continue;
-    if (ValueDeleted(layer.hive, layer.path, name)) return false;
-    *value = v.value;
-    return true;
+  // Each key's values are listed once, so reading all of a large key's
+  // values stays linear.
+  auto [it, fresh] = value_index_.try_emplace({layer.hive, layer.node});
+  if (fresh) {
+    std::vector<HiveValue> values;
+    layer.hive->Values(layer.node, &values);
+    for (const HiveValue& v : values) it->second.emplace(UpperCase(v.name), v.value);
   }
-  return false;
+  auto found = it->second.find(UpperCase(name));
+  if (found == it->second.end() || ValueDeleted(layer.hive, layer.path, name)) return false;
+  *value = found->second;
+  return true;
 }
 
 bool OfflineRegistryStore::Root(const std::string& hive, RegKey* key) {

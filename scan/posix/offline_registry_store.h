@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,8 @@ class OfflineRegistryStore : public RegistryStore {
   std::map<HiveFile*, HiveState> hives_;
   std::map<RegKey, Listing> listings_;
   std::map<RegKey, std::string> paths_;  // display paths of the keys open here
+  // Upper-case value names -> values, per hive key read.
+  std::map<std::pair<HiveFile*, HiveOffset>, std::unordered_map<std::string, HiveOffset>> value_index_;
   std::map<std::string, std::string> failures_;  // upper-case display path -> why
   bool committed_ = false;
 };
