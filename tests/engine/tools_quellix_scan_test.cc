@@ -442,13 +442,7 @@ TEST_F(QuellixScanTest, HiveThatMayNotBeWrittenIsLeftWhole) {
       uint32_t second;
       memcpy(&second, &image[8], 4);
       hivetest::Put32(&image, 4, second + 1);  // the first sequence number ahead of the second
-      uint32_t sum = 0;
-      for (size_t i = 0; i < 0x1FC; i += 4) {
-        uint32_t word;
-        memcpy(&word, &image[i], 4);
-        sum ^= word;
-      }
-      hivetest::Put32(&image, 0x1FC, sum);
+      hivetest::SetHeaderChecksum(&image);
       File(ann.substr(1), image);
     } else if (c.name == std::string("read-only file")) {
       fs::permissions(volume_ + ann, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
