@@ -225,6 +225,10 @@ TEST_F(QuellixScanTest, ExitCodesMessagesAndProfiles) {
        {"--offline", "{V}", "--registry", "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet",
         "--user", "bob"},
        0, {"user: bob", "findings: 0"}, {"Spy"}, {}},
+      {"nothing to clean", kSound,
+       {"--offline", "{V}", "--registry", "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet", "--user", "bob",
+        "--remove"},
+       0, {"findings: 0", "actions: 0"}, {"Spy"}, {}},
       {"no Windows volume", kNoWindows, {"--offline", "{V}", "--express"}, 3, {"findings: 0"},
        {"user:"},
        {"processes and memory are not scanned offline: Windows is not running",
@@ -479,7 +483,8 @@ TEST_F(QuellixScanTest, CleaningOptionsThatDoNotFitWriteNothing) {
        "--quarantine-dir {V}/boot.ini is not a folder"},
       {{"--offline", "{V}", "--deep", "--remove"},
        "Quellix Free is not installed on the volume (no Program Files\\Quellix Free\\quellix.exe): give a "
-       "folder for the quarantine, the removal log and the copies of the hives with --quarantine-dir DIR"},
+       "folder for the quarantine, the removal log and the copies of the hives with --quarantine-dir DIR; "
+       "nothing is removed or quarantined"},
   };
   CleaningLayOut();
   ASSERT_FALSE(HasFatalFailure());

@@ -200,13 +200,9 @@ bool OfflineCleaner::FindPlaces(const PathVariableTable& folders, std::string* e
     copy_folder_ = dir + "/" + kHiveCopyFolderName;
     return true;
   }
-  if (program_host.empty()) {
-    *error = std::string(kProgramFolderName) +
-             " is not installed on the volume (no Program Files\\" + kProgramFolderName + "\\" + kProgramFile +
-             "): give a folder for the quarantine, the removal log and the copies of the hives with "
-             "--quarantine-dir DIR";
-    return false;
-  }
+  // Without the program nor a folder there is no place to clean to; that
+  // matters only once something was found (see Run).
+  if (program_host.empty()) return true;
   const std::string quarantine = SubFolder(program_host, kQuarantineFolderName);
   if (quarantine.empty()) {
     *error = "the quarantine folder in " + program_folder_ + " cannot be made (" + std::strerror(errno) + ")";
@@ -318,6 +314,14 @@ void OfflineCleaner::Judge(size_t index, OfflineRegistryStore* store, RecordingE
 }
 
 bool OfflineCleaner::Run(std::string* error) {
+  if (!AnythingFound()) return true;
+  if (quarantine_folder_.empty()) {
+    *error = std::string(kProgramFolderName) + " is not installed on the volume (no Program Files\\" +
+             kProgramFolderName + "\\" + kProgramFile +
+             "): give a folder for the quarantine, the removal log and the copies of the hives with "
+             "--quarantine-dir DIR; nothing is removed or quarantined";
+    return false;
+  }
   HiveEditRules rules;
   rules.volume_root = volume_->HostPath("C:\\");
   rules.copy_folder = copy_folder_;

@@ -48,14 +48,16 @@ class OfflineCleaner {
 
   // Keeps one profile's findings (profile -1: the machine alone) with the
   // places protected under its path variables. The first pass also finds
-  // where the quarantine, the removal log and the hive copies go: the
-  // program's folder under Program Files when it is installed on the
-  // volume, else --quarantine-dir; false with *error when neither is there.
+  // where the quarantine, the removal log and the hive copies go:
+  // --quarantine-dir when given (false with *error when it is no folder),
+  // else the program's folder under Program Files when it is installed on
+  // the volume.
   bool AddPass(int profile, const std::string& user, const FoundList& found,
                const PathVariableTable& folders, std::string* error);
 
   // Cleans each pass's findings in its order, then writes the changed
-  // hives. False with *error when nothing could be done (no removal log).
+  // hives. False with *error when nothing could be done (no place for the
+  // quarantine and the log, no removal log).
   bool Run(std::string* error);
 
   // The actions as text: per pass "user: NAME" (for a profile), "actions: N"
