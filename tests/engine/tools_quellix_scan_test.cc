@@ -366,6 +366,7 @@ TEST_F(QuellixScanTest, RemoveOfflineThenNothingIsFoundAndTheHiveCopiesKeepIt) {
     EXPECT_TRUE(std::any_of(values.begin(), values.end(), [&](const HiveValue& v) { return v.name == c.value; }))
         << c.name;
   }
+  EXPECT_FALSE(fs::exists(volume_ + kProgram + "/Quarantine")) << "made for nothing";
   // One removal log per profile, each with the items left in place.
   std::map<std::string, std::string> logs = FilesIn(volume_ + kProgram + "/Log/Remove");
   EXPECT_EQ(logs.size(), 2u);
@@ -374,51 +375,69 @@ TEST_F(QuellixScanTest, RemoveOfflineThenNothingIsFoundAndTheHiveCopiesKeepIt) {
               std::string::npos) << text;
 }
 
-// --quarantine offline into a folder of the user's: quarantine files the
-// program's own reader takes, with each item's bytes, value or subtree.
+// --quarantine offline, into the program's own quarantine on the volume or
+// a folder of the user's: quarantine files the program's own reader takes,
+// with each item's bytes, value or subtree.
 TEST_F(QuellixScanTest, QuarantineOfflineWritesFilesTheVaultReads) {
-  CleaningLayOut();
-  ASSERT_FALSE(HasFatalFailure());
-  const std::string quarantine = dir_ + "/q";
-  fs::create_directories(quarantine);
-  EXPECT_EQ(Run({"--offline", volume_, "--deep", "--quarantine", "--quarantine-dir", quarantine, "--json"}), 5)
-      << out_ << err_;
-  JsonValue doc;
-  std::string error;
-  ASSERT_TRUE(ParseJson(out_, &doc, &error)) << error << out_;
-  std::map<std::string, std::string> outcomes;
-  for (const JsonValue& user : doc.Find("users")->Items())
-    for (const JsonValue& finding : user.Find("findings")->Items())
-      outcomes[finding.Find("path")->AsString()] = finding.Find("outcome")->AsString();
-  EXPECT_EQ(outcomes[kAnnRun], "quarantined");
-  EXPECT_EQ(outcomes[kBadWare], "quarantined");
-  EXPECT_EQ(outcomes["C:\\WINDOWS\\evil.dll"], "quarantined");
-  EXPECT_EQ(outcomes["C:\\WINDOWS\\system32\\kernel32.dll"], "protected");
+  struct Case {
+    const char* name;
+    bool installed;
+    std::string folder;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"the program's quarantine", true, volume_ + kProgram + "/Quarantine", {}},
+      {"a folder of the user's", false, dir_ + "/q", {"--quarantine-dir", dir_ + "/q"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(volume_);
+    fs::create_directories(volume_);
+    CleaningLayOut();
+    if (c.installed) Install();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string quarantine = c.folder;
+    if (!c.installed) fs::create_directories(quarantine);
+    std::vector<std::string> args = {"--offline", volume_, "--deep", "--quarantine", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(Run(args), 5) << out_ << err_;
+    JsonValue doc;
+    std::string error;
+    ASSERT_TRUE(ParseJson(out_, &doc, &error)) << error << out_;
+    std::map<std::string, std::string> outcomes;
+    for (const JsonValue& user : doc.Find("users")->Items())
+      for (const JsonValue& finding : user.Find("findings")->Items())
+        outcomes[finding.Find("path")->AsString()] = finding.Find("outcome")->AsString();
+    EXPECT_EQ(outcomes[kAnnRun], "quarantined");
+    EXPECT_EQ(outcomes[kBadWare], "quarantined");
+    EXPECT_EQ(outcomes["C:\\WINDOWS\\evil.dll"], "quarantined");
+    EXPECT_EQ(outcomes["C:\\WINDOWS\\system32\\kernel32.dll"], "protected");
 
-  std::map<std::string, std::pair<int, std::string>> items;  // path -> kind, payload
-  for (const auto& [name, image] : FilesIn(quarantine)) {
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".dat") != 0) continue;
-    QuarantineItem item;
-    std::string_view payload;
-    ASSERT_EQ(ParseQuarantineFile(image, &item, &payload), QuarantineFileStatus::kOk) << name;
-    items[std::string(item.Path())] = {item.kind, std::string(payload)};
+    std::map<std::string, std::pair<int, std::string>> items;  // path -> kind, payload
+    for (const auto& [name, image] : FilesIn(quarantine)) {
+      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".dat") != 0) continue;
+      QuarantineItem item;
+      std::string_view payload;
+      ASSERT_EQ(ParseQuarantineFile(image, &item, &payload), QuarantineFileStatus::kOk) << name;
+      items[std::string(item.Path())] = {item.kind, std::string(payload)};
+    }
+    // Found as a file and as a module: the module goes first, the file is gone then.
+    EXPECT_EQ(items["C:\\WINDOWS\\evil.dll"],
+              std::make_pair(static_cast<int>(kQuarantineModule), std::string("x")));
+    ASSERT_EQ(items.count(kAnnRun), 1u);
+    EXPECT_EQ(items[kAnnRun].first, kQuarantineRegistryValue);
+    uint32_t type = 0;
+    std::string data;
+    ASSERT_EQ(ReadRegistryValuePayload(items[kAnnRun].second, &type, &data), ValuePayloadStatus::kOk);
+    EXPECT_EQ(type, 1u);
+    EXPECT_EQ(data.substr(0, data.find('\0')), "C:\\x.exe");
+    ASSERT_EQ(items.count(kBadWare), 1u);
+    EXPECT_EQ(items[kBadWare].first, kQuarantineRegistryKey);
+    EXPECT_EQ(items[kBadWare].second.compare(0, 4, "QXKT"), 0);
+    EXPECT_NE(items[kBadWare].second.find("Settings"), std::string::npos);
+
+    EXPECT_EQ(Run({"--offline", volume_, "--deep"}), 1) << out_ << err_;
+    for (const char* gone : {"AnnRun", "BadWare", "evil.dll"}) EXPECT_EQ(Count(out_, gone), 0u) << gone;
   }
-  // Found as a file and as a module: the module goes first, the file is gone then.
-  EXPECT_EQ(items["C:\\WINDOWS\\evil.dll"], std::make_pair(static_cast<int>(kQuarantineModule), std::string("x")));
-  ASSERT_EQ(items.count(kAnnRun), 1u);
-  EXPECT_EQ(items[kAnnRun].first, kQuarantineRegistryValue);
-  uint32_t type = 0;
-  std::string data;
-  ASSERT_EQ(ReadRegistryValuePayload(items[kAnnRun].second, &type, &data), ValuePayloadStatus::kOk);
-  EXPECT_EQ(type, 1u);
-  EXPECT_EQ(data.substr(0, data.find('\0')), "C:\\x.exe");
-  ASSERT_EQ(items.count(kBadWare), 1u);
-  EXPECT_EQ(items[kBadWare].first, kQuarantineRegistryKey);
-  EXPECT_EQ(items[kBadWare].second.compare(0, 4, "QXKT"), 0);
-  EXPECT_NE(items[kBadWare].second.find("Settings"), std::string::npos);
-
-  EXPECT_EQ(Run({"--offline", volume_, "--deep"}), 1) << out_ << err_;
-  for (const char* gone : {"AnnRun", "BadWare", "evil.dll"}) EXPECT_EQ(Count(out_, gone), 0u) << gone;
 }
 
 // A hive that may not be written keeps every byte; the files still go, and

@@ -203,12 +203,7 @@ bool OfflineCleaner::FindPlaces(const PathVariableTable& folders, std::string* e
   // Without the program nor a folder there is no place to clean to; that
   // matters only once something was found (see Run).
   if (program_host.empty()) return true;
-  const std::string quarantine = SubFolder(program_host, kQuarantineFolderName);
-  if (quarantine.empty()) {
-    *error = "the quarantine folder in " + program_folder_ + " cannot be made (" + std::strerror(errno) + ")";
-    return false;
-  }
-  quarantine_folder_ = quarantine + "/";
+  program_host_ = program_host;
   // The log folders come with the installation: a missing one means no log,
   // and then nothing is removed.
   const std::string log = volume_->HostPath(program_folder_ + "\\" + kRemoveLogFolder);
@@ -315,7 +310,19 @@ void OfflineCleaner::Judge(size_t index, OfflineRegistryStore* store, RecordingE
 
 bool OfflineCleaner::Run(std::string* error) {
   if (!AnythingFound()) return true;
-  if (quarantine_folder_.empty()) {
+  if (!program_host_.empty() && quarantine_folder_.empty()) {
+    // The program's quarantine folder, made when it is missing, and only
+    // when something is to go into it.
+    if (options_.mode == OfflineCleaningOptions::kQuarantine) {
+      const std::string quarantine = SubFolder(program_host_, kQuarantineFolderName);
+      if (quarantine.empty()) {
+        *error = "the quarantine folder in " + program_folder_ + " cannot be made (" + std::strerror(errno) +
+                 "): nothing is quarantined";
+        return false;
+      }
+      quarantine_folder_ = quarantine + "/";
+    }
+  } else if (quarantine_folder_.empty()) {
     *error = std::string(kProgramFolderName) + " is not installed on the volume (no Program Files\\" +
              kProgramFolderName + "\\" + kProgramFile +
              "): give a folder for the quarantine, the removal log and the copies of the hives with "

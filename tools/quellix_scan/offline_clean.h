@@ -90,6 +90,7 @@ class OfflineCleaner {
   OfflineVolume* volume_;
   std::FILE* err_;
   std::string program_folder_;    // as a Windows path; empty when not installed
+  std::string program_host_;      // the program's folder as a host path; empty when not installed
   std::string quarantine_folder_; // host folder with its trailing "/"
   std::string log_folder_;        // host folder with its trailing "/"
   std::string copy_folder_;       // host folder for the hive copies
