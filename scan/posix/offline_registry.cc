@@ -42,7 +42,7 @@ OfflineRegistry::OfflineRegistry(HiveFile* software, HiveFile* system,
       char name[32];
       std::snprintf(name, sizeof(name), "ControlSet%03u", current);
       HiveOffset set = system_->Find(system_->Root(), name);
-      if (set != 0) current_control_set_ = Layer{system_, set};
+      if (set != 0) current_control_set_ = Layer{system_, set, name};
       break;
     }
   }
@@ -69,38 +69,38 @@ void OfflineRegistry::BuildRoots() {
   Key machine;
   machine.fixed = std::make_shared<std::vector<Entry>>();
   if (software_ != nullptr)
-    machine.fixed->push_back({"SOFTWARE", Key{{{software_, software_->Root()}}, nullptr, 1}});
+    machine.fixed->push_back({"SOFTWARE", Key{{{software_, software_->Root(), ""}}, nullptr, 1}});
   if (system_ != nullptr)
-    machine.fixed->push_back({"SYSTEM", Key{{{system_, system_->Root()}}, nullptr, 1}});
+    machine.fixed->push_back({"SYSTEM", Key{{{system_, system_->Root(), ""}}, nullptr, 1}});
   add_root("HKEY_LOCAL_MACHINE", machine);
 
   Key users;
   users.fixed = std::make_shared<std::vector<Entry>>();
   if (default_user_ != nullptr)
-    users.fixed->push_back({".DEFAULT", Key{{{default_user_, default_user_->Root()}}, nullptr, 1}});
+    users.fixed->push_back({".DEFAULT", Key{{{default_user_, default_user_->Root(), ""}}, nullptr, 1}});
   for (const OfflineProfile& p : profiles_) {
-    if (p.user != nullptr) users.fixed->push_back({p.sid, Key{{{p.user, p.user->Root()}}, nullptr, 1}});
+    if (p.user != nullptr) users.fixed->push_back({p.sid, Key{{{p.user, p.user->Root(), ""}}, nullptr, 1}});
     if (p.classes != nullptr)
-      users.fixed->push_back({p.sid + "_Classes", Key{{{p.classes, p.classes->Root()}}, nullptr, 1}});
+      users.fixed->push_back({p.sid + "_Classes", Key{{{p.classes, p.classes->Root(), ""}}, nullptr, 1}});
   }
   add_root("HKEY_USERS", users);
 
   Key classes;
   if (current_ >= 0) {
     const OfflineProfile& p = profiles_[current_];
-    if (p.user != nullptr) add_root("HKEY_CURRENT_USER", Key{{{p.user, p.user->Root()}}, nullptr, 0});
+    if (p.user != nullptr) add_root("HKEY_CURRENT_USER", Key{{{p.user, p.user->Root(), ""}}, nullptr, 0});
     // The profile's registrations: its own class hive, or (older systems)
     // the Classes key of its user hive.
     if (p.classes != nullptr) {
-      classes.layers.push_back({p.classes, p.classes->Root()});
+      classes.layers.push_back({p.classes, p.classes->Root(), ""});
     } else if (p.user != nullptr) {
       HiveOffset node = p.user->Find(p.user->Root(), "Software\\Classes");
-      if (node != 0) classes.layers.push_back({p.user, node});
+      if (node != 0) classes.layers.push_back({p.user, node, "Software\\Classes"});
     }
   }
   if (machine_classes_ && software_ != nullptr) {
     HiveOffset node = software_->Find(software_->Root(), "Classes");
-    if (node != 0) classes.layers.push_back({software_, node});
+    if (node != 0) classes.layers.push_back({software_, node, "Classes"});
   }
   if (!classes.layers.empty()) add_root("HKEY_CLASSES_ROOT", classes);
 
@@ -138,7 +138,10 @@ void OfflineRegistry::List(State* state) {
     for (const Layer& layer : key.layers) {
       layer.hive->Children(layer.node, &children);
       std::vector<Entry> own;
-      for (HiveChild& child : children) own.push_back({std::move(child.name), Key{{{layer.hive, child.node}}, nullptr, 0}});
+      for (HiveChild& child : children) {
+        std::string path = layer.path.empty() ? child.name : layer.path + "\\" + child.name;
+        own.push_back({std::move(child.name), Key{{{layer.hive, child.node, std::move(path)}}, nullptr, 0}});
+      }
       AddAliases(layer, &own);
       for (Entry& entry : own) {
         auto [it, fresh] = seen.emplace(UpperCase(entry.name), entries.size());
@@ -250,6 +253,14 @@ bool OfflineRegistry::QueryString(RegKey key, const std::string& value, std::str
   std::string bytes;
   if (!QueryValue(key, value, &type, &bytes) || bytes.empty()) return false;
   *data = bytes.substr(0, bytes.find('\0'));
+  return true;
+}
+
+bool OfflineRegistry::HiveKeys(RegKey key, std::vector<HiveKeyRef>* keys) {
+  keys->clear();
+  State* state = StateOf(key);
+  if (state == nullptr) return false;
+  for (const Layer& layer : state->key.layers) keys->push_back({layer.hive, layer.node, layer.path});
   return true;
 }
 

@@ -15,6 +15,15 @@
 #include "scan/posix/hive_file.h"
 #include "scan/registry_source.h"
 
+// One key of one hive: the node and its path below the hive's root ("" for
+// the root itself, "ControlSet001\\Services" for a key under
+// CurrentControlSet).
+struct HiveKeyRef {
+  HiveFile* hive = nullptr;
+  HiveOffset node = 0;
+  std::string path;
+};
+
 struct OfflineProfile {
   std::string name;        // the profile folder's name ("bob")
   std::string sid;         // the key under HKEY_USERS
@@ -50,10 +59,16 @@ class OfflineRegistry : public RegistrySource {
   // key or value is missing.
   bool QueryValue(RegKey key, const std::string& value, int* type, std::string* data);
 
+  // The hive keys an open key shows, the first taking precedence (two for a
+  // merged class key), each with its path below its hive's root; false for
+  // a key that is not open.
+  bool HiveKeys(RegKey key, std::vector<HiveKeyRef>* keys);
+
  private:
   struct Layer {
     HiveFile* hive;
     HiveOffset node;
+    std::string path;  // below the hive's root
   };
   struct Entry;
   // A key: the hive keys it shows, the first taking precedence (a merged
@@ -97,7 +112,7 @@ class OfflineRegistry : public RegistrySource {
   HiveFile* default_user_;
   int current_ = -1;
   bool machine_classes_ = true;
-  Layer current_control_set_{nullptr, 0};
+  Layer current_control_set_{nullptr, 0, std::string()};
 
   std::vector<std::pair<std::string, std::unique_ptr<State>>> roots_;  // RegKey 1 + index
   std::map<RegKey, std::unique_ptr<State>> open_;

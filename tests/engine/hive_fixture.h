@@ -22,6 +22,17 @@ inline void Put16(std::string* image, size_t at, uint16_t v) {
   (*image)[at + 1] = static_cast<char>(v >> 8);
 }
 
+// The header's checksum: the XOR of its first 127 words, after a change.
+inline void SetHeaderChecksum(std::string* image) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < 0x1FC; i += 4) {
+    uint32_t word;
+    memcpy(&word, &(*image)[i], 4);
+    sum ^= word;
+  }
+  Put32(image, 0x1FC, sum);
+}
+
 // The smallest sound hive: the 4 KiB header, then one 4 KiB bin holding the
 // root key, its security cell and one free cell for the rest.
 inline std::string EmptyHiveImage() {
@@ -60,13 +71,7 @@ inline std::string EmptyHiveImage() {
   Put16(&image, sk + 26, 0x8000);
 
   Put32(&image, free_cell, 0x2000 - free_cell);
-  uint32_t sum = 0;
-  for (size_t i = 0; i < 0x1FC; i += 4) {
-    uint32_t word;
-    memcpy(&word, &image[i], 4);
-    sum ^= word;
-  }
-  Put32(&image, 0x1FC, sum);
+  SetHeaderChecksum(&image);
   return image;
 }
 

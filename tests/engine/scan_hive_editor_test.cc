@@ -200,14 +200,7 @@ TEST_F(HiveEditorTest, HivesThatMayNotBeWrittenAreRefusedAndLeft) {
        [](HiveEditorTest* t) {
          std::string image = t->Read(t->hive_);
          hivetest::Put32(&image, 8, 1);  // the second sequence number behind the first
-         hivetest::Put32(&image, 0x1FC, 0);
-         uint32_t sum = 0;
-         for (size_t i = 0; i < 0x1FC; i += 4) {
-           uint32_t word;
-           memcpy(&word, &image[i], 4);
-           sum ^= word;
-         }
-         hivetest::Put32(&image, 0x1FC, sum);
+         hivetest::SetHeaderChecksum(&image);
          std::ofstream(t->hive_, std::ios::binary) << image;
        },
        "has changes in its log not yet written to it (Windows did not shut down cleanly)"},

@@ -9,14 +9,18 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/env.h"
 #include "base/json.h"
+#include "scan/posix/hive_file.h"
+#include "vault/quarantine_file.h"
 #include "tests/engine/hive_fixture.h"
 #include "tests/engine/scan_test_util.h"
 
@@ -88,6 +92,7 @@ class QuellixScanTest : public testing::Test {
                                   std::string("%SystemDrive%\\Documents and Settings\\") + name,
                                   2));
     }
+    ASSERT_TRUE(software.Dword("BadWare\\Settings", "On", 1));
     ASSERT_TRUE(system.Dword("Select", "Current", 1));
     ASSERT_NE(system.Key("ControlSet001\\Services"), 0u);
     ASSERT_TRUE(def.String(kRun, "DefaultRun", "C:\\y.exe"));
@@ -95,6 +100,40 @@ class QuellixScanTest : public testing::Test {
     const std::string garbage(0x3000, 'x');
     if (kind == kSoftwareDamaged) File("WINDOWS/system32/config/SOFTWARE", garbage);
     if (kind == kAnnDamaged) File("Documents and Settings/ann/NTUSER.DAT", garbage);
+  }
+
+  // The program installed on the volume, with its log folders.
+  void Install() {
+    File("Program Files/Quellix Free/quellix.exe", "MZ");
+    fs::create_directories(volume_ + "/Program Files/Quellix Free/Log/Remove");
+  }
+  const std::string kProgram = "/Program Files/Quellix Free";
+
+  // The database for cleaning: the start-up values, a machine key, a file,
+  // cookies, and two places Windows needs (a start-up file and the Run key).
+  void CleaningLayOut() {
+    LayOut(kSound);
+    File("WINDOWS/system32/kernel32.dll", "MZ");
+    scantest::DbBuilder db;
+    int spy = db.Threat("Spy");
+    for (const char* key : {"AnnRun", "BobRun", "SOFTWARE\\BADWARE", "CURRENTVERSION\\RUN"})
+      db.Item(kSectionE, key, spy);
+    db.Item(kSectionB, "%WinDir%\\evil.dll", spy);
+    db.Item(kSectionB, "%SysDir%\\kernel32.dll", spy);
+    db.Label("evil", spy);
+    ASSERT_TRUE(db.WriteFile(db_));
+  }
+
+  // The files of a host folder, by name.
+  static std::map<std::string, std::string> FilesIn(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      std::string bytes;
+      if (entry.is_regular_file()) Env::Default()->ReadFileToString(entry.path().string(), &bytes);
+      if (entry.is_regular_file()) files[entry.path().filename().string()] = bytes;
+    }
+    return files;
   }
 
   // Every file of the volume with its bytes.
@@ -186,6 +225,10 @@ TEST_F(QuellixScanTest, ExitCodesMessagesAndProfiles) {
        {"--offline", "{V}", "--registry", "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet",
         "--user", "bob"},
        0, {"user: bob", "findings: 0"}, {"Spy"}, {}},
+      {"nothing to clean", kSound,
+       {"--offline", "{V}", "--registry", "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet", "--user", "bob",
+        "--remove"},
+       0, {"findings: 0", "actions: 0"}, {"Spy"}, {}},
       {"no Windows volume", kNoWindows, {"--offline", "{V}", "--express"}, 3, {"findings: 0"},
        {"user:"},
        {"processes and memory are not scanned offline: Windows is not running",
@@ -269,6 +312,211 @@ TEST_F(QuellixScanTest, JsonHasOneScanPerProfile) {
     EXPECT_EQ(Count(found, runs[i]), 1u) << found;
     EXPECT_EQ(Count(found, runs[1 - i]), 0u) << found;
     EXPECT_NE(user.Find("status"), nullptr);
+  }
+}
+
+// Keys as the registry walk names them: by the database item's text.
+const char kAnnRun[] = "HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN\\AnnRun";
+const char kRunKey[] = "HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN";
+const char kBadWare[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\BADWARE";
+
+// --remove offline: what may go goes from the files and hives, the places
+// Windows needs stay, a second scan finds only those, and the copies of the
+// hives taken before their first change still hold what was removed.
+TEST_F(QuellixScanTest, RemoveOfflineThenNothingIsFoundAndTheHiveCopiesKeepIt) {
+  CleaningLayOut();
+  Install();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(Run({"--offline", volume_, "--deep", "--remove"}), 5) << out_ << err_;
+  for (const std::string& line :
+       {std::string("removed\tRegistry Value\t") + kAnnRun + "\n",
+        std::string("removed\tRegistry Key\t") + kBadWare + "\n",
+        std::string("removed\tFile\tC:\\WINDOWS\\evil.dll\n"),
+        std::string("removed\tCookie\tC:\\Documents and Settings\\bob\\Cookies\\bob@evil.com[1].txt\n"),
+        std::string("protected\tFile\tC:\\WINDOWS\\system32\\kernel32.dll\ta file Windows needs to start\n"),
+        std::string("protected\tRegistry Key\t") + kRunKey + "\ta registry key the system needs\n"})
+    EXPECT_NE(out_.find("\n" + line), std::string::npos) << line << out_;
+  EXPECT_EQ(Count(out_, "user: ann\nactions: "), 1u) << out_;
+  EXPECT_EQ(Count(out_, "failed"), 0u) << out_;
+
+  EXPECT_EQ(Run({"--offline", volume_, "--deep"}), 1) << out_ << err_;
+  for (const char* gone : {"AnnRun", "BobRun", "BadWare", "evil.dll", "@evil.com"})
+    EXPECT_EQ(Count(out_, gone), 0u) << gone << "\n" << out_;
+  EXPECT_NE(Count(out_, "kernel32.dll"), 0u) << out_;  // as a file and as a module
+  EXPECT_TRUE(fs::exists(volume_ + "/WINDOWS/system32/kernel32.dll"));
+
+  // Each changed hive was copied first, once: the copy holds what went.
+  const std::string copies = volume_ + kProgram + "/Hives";
+  struct Copy {
+    const char* name;
+    const char* key;
+    const char* value;
+  } kept[] = {
+      {"C_WINDOWS_system32_config_SOFTWARE.1", "BadWare\\Settings", "On"},
+      {"C_Documents and Settings_ann_NTUSER.DAT.1", kRun, "AnnRun"},
+      {"C_Documents and Settings_bob_NTUSER.DAT.1", kRun, "BobRun"},
+  };
+  EXPECT_EQ(FilesIn(copies).size(), 3u);
+  for (const Copy& c : kept) {
+    std::string error;
+    std::unique_ptr<HiveFile> hive = HiveFile::Open(copies + "/" + c.name, c.name, &error);
+    ASSERT_TRUE(hive != nullptr) << error;
+    HiveOffset key = hive->Find(hive->Root(), c.key);
+    ASSERT_NE(key, 0u) << c.name;
+    std::vector<HiveValue> values;
+    hive->Values(key, &values);
+    EXPECT_TRUE(std::any_of(values.begin(), values.end(), [&](const HiveValue& v) { return v.name == c.value; }))
+        << c.name;
+  }
+  EXPECT_FALSE(fs::exists(volume_ + kProgram + "/Quarantine")) << "made for nothing";
+  // One removal log per profile, each with the items left in place.
+  std::map<std::string, std::string> logs = FilesIn(volume_ + kProgram + "/Log/Remove");
+  EXPECT_EQ(logs.size(), 2u);
+  for (const auto& [name, text] : logs)
+    EXPECT_NE(text.find(std::string(kRunKey) + "=Registry Key left in place: a registry key the system needs\r\n"),
+              std::string::npos) << text;
+}
+
+// --quarantine offline, into the program's own quarantine on the volume or
+// a folder of the user's: quarantine files the program's own reader takes,
+// with each item's bytes, value or subtree.
+TEST_F(QuellixScanTest, QuarantineOfflineWritesFilesTheVaultReads) {
+  struct Case {
+    const char* name;
+    bool installed;
+    std::string folder;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"the program's quarantine", true, volume_ + kProgram + "/Quarantine", {}},
+      {"a folder of the user's", false, dir_ + "/q", {"--quarantine-dir", dir_ + "/q"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(volume_);
+    fs::create_directories(volume_);
+    CleaningLayOut();
+    if (c.installed) Install();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string quarantine = c.folder;
+    if (!c.installed) fs::create_directories(quarantine);
+    std::vector<std::string> args = {"--offline", volume_, "--deep", "--quarantine", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(Run(args), 5) << out_ << err_;
+    JsonValue doc;
+    std::string error;
+    ASSERT_TRUE(ParseJson(out_, &doc, &error)) << error << out_;
+    std::map<std::string, std::string> outcomes;
+    for (const JsonValue& user : doc.Find("users")->Items())
+      for (const JsonValue& finding : user.Find("findings")->Items())
+        outcomes[finding.Find("path")->AsString()] = finding.Find("outcome")->AsString();
+    EXPECT_EQ(outcomes[kAnnRun], "quarantined");
+    EXPECT_EQ(outcomes[kBadWare], "quarantined");
+    EXPECT_EQ(outcomes["C:\\WINDOWS\\evil.dll"], "quarantined");
+    EXPECT_EQ(outcomes["C:\\WINDOWS\\system32\\kernel32.dll"], "protected");
+
+    std::map<std::string, std::pair<int, std::string>> items;  // path -> kind, payload
+    for (const auto& [name, image] : FilesIn(quarantine)) {
+      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".dat") != 0) continue;
+      QuarantineItem item;
+      std::string_view payload;
+      ASSERT_EQ(ParseQuarantineFile(image, &item, &payload), QuarantineFileStatus::kOk) << name;
+      items[std::string(item.Path())] = {item.kind, std::string(payload)};
+    }
+    // Found as a file and as a module: the module goes first, the file is gone then.
+    EXPECT_EQ(items["C:\\WINDOWS\\evil.dll"],
+              std::make_pair(static_cast<int>(kQuarantineModule), std::string("x")));
+    ASSERT_EQ(items.count(kAnnRun), 1u);
+    EXPECT_EQ(items[kAnnRun].first, kQuarantineRegistryValue);
+    uint32_t type = 0;
+    std::string data;
+    ASSERT_EQ(ReadRegistryValuePayload(items[kAnnRun].second, &type, &data), ValuePayloadStatus::kOk);
+    EXPECT_EQ(type, 1u);
+    EXPECT_EQ(data.substr(0, data.find('\0')), "C:\\x.exe");
+    ASSERT_EQ(items.count(kBadWare), 1u);
+    EXPECT_EQ(items[kBadWare].first, kQuarantineRegistryKey);
+    EXPECT_EQ(items[kBadWare].second.compare(0, 4, "QXKT"), 0);
+    EXPECT_NE(items[kBadWare].second.find("Settings"), std::string::npos);
+
+    EXPECT_EQ(Run({"--offline", volume_, "--deep"}), 1) << out_ << err_;
+    for (const char* gone : {"AnnRun", "BadWare", "evil.dll"}) EXPECT_EQ(Count(out_, gone), 0u) << gone;
+  }
+}
+
+// A hive that may not be written keeps every byte; the files still go, and
+// the findings in the hive are reported failed with the reason.
+TEST_F(QuellixScanTest, HiveThatMayNotBeWrittenIsLeftWhole) {
+  const std::string ann = "/Documents and Settings/ann/NTUSER.DAT";
+  struct Case {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"changes in its log", "has changes in its log not yet written to it"},
+      {"read-only file", "is a read-only file"},
+      {"hibernated volume", "is on a hibernated volume (hiberfil.sys)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(volume_);
+    fs::create_directories(volume_);
+    CleaningLayOut();
+    Install();
+    ASSERT_FALSE(HasFatalFailure());
+    std::string image;
+    ASSERT_TRUE(Env::Default()->ReadFileToString(volume_ + ann, &image));
+    if (c.name == std::string("changes in its log")) {
+      uint32_t second;
+      memcpy(&second, &image[8], 4);
+      hivetest::Put32(&image, 4, second + 1);  // the first sequence number ahead of the second
+      hivetest::SetHeaderChecksum(&image);
+      File(ann.substr(1), image);
+    } else if (c.name == std::string("read-only file")) {
+      fs::permissions(volume_ + ann, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    } else {
+      File("hiberfil.sys", "HIBR");
+    }
+    ASSERT_TRUE(Env::Default()->ReadFileToString(volume_ + ann, &image));
+    EXPECT_EQ(Run({"--offline", volume_, "--deep", "--remove"}), 5);
+    std::string after;
+    ASSERT_TRUE(Env::Default()->ReadFileToString(volume_ + ann, &after));
+    EXPECT_TRUE(after == image) << "the hive was written";
+    EXPECT_NE(err_.find(c.reason), std::string::npos) << err_;
+    const std::string failed = std::string("\nfailed\tRegistry Value\t") + kAnnRun + "\t";
+    EXPECT_NE(out_.find(failed), std::string::npos) << out_;
+    EXPECT_NE(out_.find(c.reason, out_.find(failed)), std::string::npos) << out_;
+    EXPECT_FALSE(fs::exists(volume_ + "/WINDOWS/evil.dll"));
+    fs::permissions(volume_ + ann, fs::perms::owner_all);
+  }
+}
+
+// Cleaning options that do not fit: exit 2, one line, nothing written.
+TEST_F(QuellixScanTest, CleaningOptionsThatDoNotFitWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--offline", "{V}", "--deep", "--remove", "--quarantine"},
+       "--remove and --quarantine exclude each other (see quellix-scan --help)"},
+      {{"--offline", "{V}", "--deep", "--quarantine-dir", "{V}"},
+       "--quarantine-dir goes with --remove or --quarantine (see quellix-scan --help)"},
+      {{"--offline", "{V}", "--deep", "--quarantine", "--quarantine-dir"},
+       "--quarantine-dir needs a folder (see quellix-scan --help)"},
+      {{"--offline", "{V}", "--deep", "--quarantine", "--quarantine-dir", "{V}/boot.ini"},
+       "--quarantine-dir {V}/boot.ini is not a folder"},
+      {{"--offline", "{V}", "--deep", "--remove"},
+       "Quellix Free is not installed on the volume (no Program Files\\Quellix Free\\quellix.exe): give a "
+       "folder for the quarantine, the removal log and the copies of the hives with --quarantine-dir DIR; "
+       "nothing is removed or quarantined"},
+  };
+  CleaningLayOut();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::map<std::string, std::string> before = Snapshot();
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.args), 2) << out_ << err_;
+    std::string line = std::string("quellix-scan: ") + c.error + "\n";
+    for (size_t at; (at = line.find("{V}")) != std::string::npos;) line.replace(at, 3, volume_);
+    EXPECT_TRUE(err_.size() >= line.size() && err_.compare(err_.size() - line.size(), line.size(), line) == 0)
+        << err_;
+    EXPECT_EQ(Snapshot(), before) << "the volume was written";
   }
 }
 

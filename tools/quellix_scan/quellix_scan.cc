@@ -20,6 +20,7 @@
 #include "base/posix/drive_map.h"
 #include "scan/posix/offline_volume.h"
 #include "scan/posix/posix_scan_platform.h"
+#include "tools/quellix_scan/offline_clean.h"
 #endif
 
 #include "base/env.h"
@@ -46,6 +47,7 @@ const char kUsage[] =
     "       quellix-scan --update | --list-quarantine [--json] | --restore ID... | --restore all [--json]\n"
 #ifndef _WIN32
     "                    [--drive X=DIR]... [--slot NAME=PATH]... [--offline DIR [--user NAME]]\n"
+    "                    [--offline DIR (--remove | --quarantine) [--quarantine-dir DIR]]\n"
 #endif
     ;
 
@@ -344,9 +346,11 @@ struct ScanRun {
 
 // Runs one scan, then the cleaning when there is one; the findings (with
 // what became of each), the withheld findings and the counters are printed
-// (text) or added to *json_doc.
+// (text) or added to *json_doc, and the findings are kept in *keep when it is
+// given.
 ScanRun RunScan(CThreatDatabase* db, CIgnoreList* ignore_list, ScanOptions* options, ScanPlatform* platform,
-                const Args& args, JsonValue* json_doc, const CleanStep& clean = nullptr) {
+                const Args& args, JsonValue* json_doc, const CleanStep& clean = nullptr,
+                FoundList* keep = nullptr) {
   SetHeuristicLevelSetting(args.heuristic ? 1 : 0);
   FoundList found;
   ScanSetup setup;
@@ -384,6 +388,7 @@ ScanRun RunScan(CThreatDatabase* db, CIgnoreList* ignore_list, ScanOptions* opti
     PrintResults(found, driver.report_set(), status, shown);
   }
   std::fflush(stdout);
+  if (keep != nullptr) keep->swap(found);
   return run;
 }
 
@@ -441,10 +446,12 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
 // as the current user. The first pass scans the whole choice; a later one
 // only what belongs to its profile (HKEY_CURRENT_USER, the profile's own
 // class registrations, folders not scanned yet, the profile's cookie
-// folders). Exit status: 1
-// when something was found, else 3 when part of the volume could not be
-// scanned, else 0.
-int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list) {
+// folders). With a cleaning, the findings of every pass are removed or
+// quarantined after the last scan. Exit status: 1 when something was found
+// (with a cleaning: 4 when all of it went, 5 when something was left), else
+// 3 when part of the volume could not be scanned, else 0.
+int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
+                const OfflineCleaningOptions& cleaning) {
   std::vector<std::string> problems;
   std::string error;
   std::unique_ptr<OfflineVolume> volume = OfflineVolume::Open(args.offline, &problems, &error);
@@ -471,6 +478,9 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list) {
 
   Env* env = Env::Default();
   std::string db_file = args.db.empty() ? env->ProgramFolder() + "vizuz.dat" : args.db;
+  std::unique_ptr<OfflineCleaner> cleaner;
+  if (cleaning.mode != OfflineCleaningOptions::kNone)
+    cleaner = std::make_unique<OfflineCleaner>(cleaning, volume.get(), stderr);
   bool found = false;
   bool incomplete = !problems.empty();
   std::vector<std::string> scanned_folders;
@@ -533,13 +543,27 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list) {
     JsonValue doc;
     LaterPassPlatform later(platform.get());
     ScanPlatform* scan_platform = pass == 0 ? platform.get() : &later;
-    found = RunScan(&db, ignore_list, &options, scan_platform, args, args.json ? &doc : nullptr).found || found;
+    FoundList pass_found;
+    found = RunScan(&db, ignore_list, &options, scan_platform, args, args.json ? &doc : nullptr, nullptr,
+                    &pass_found)
+                .found ||
+            found;
     options.Clear();
+    if (cleaner && !cleaner->AddPass(profile, user, pass_found, db.PathVariables(), &error))
+      return Fail(error);
     if (args.json) {
       JsonValue entry = JsonValue::Object();
       entry.Set("user", AnsiToUtf8(user));
       for (const JsonValue::Member& member : doc.Members()) entry.Set(member.first, member.second);
       users.Append(std::move(entry));
+    }
+  }
+  if (cleaner) {
+    if (!cleaner->Run(&error)) return Fail(error);
+    if (args.json) {
+      users = cleaner->AnnotatedUsers(users);
+    } else {
+      cleaner->Print(stdout);
     }
   }
   if (args.json) {
@@ -552,6 +576,7 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list) {
     Warn(line);
     incomplete = true;
   }
+  if (found && cleaner) return cleaner->AnythingLeft() ? kExitSomethingLeft : kExitAllHandled;
   if (found) return kExitFound;
   return incomplete ? kExitOfflineIncomplete : kExitNothingFound;
 }
@@ -662,6 +687,11 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+#ifndef _WIN32
+  OfflineCleaningOptions cleaning;
+  if (!TakeOfflineCleaningOptions(&argc, argv, &cleaning, &error))
+    return Fail(error + " (see quellix-scan --help)");
+#endif
   if (!ParseArgs(argc, argv, &args, &error)) return Fail(error + " (see quellix-scan --help)");
 
   std::unique_ptr<CThreatDatabase> db;
@@ -707,7 +737,7 @@ int main(int argc, char** argv) {
   for (const std::string& slot : args.slots) {
     if (!folders.SetPair(slot, &error)) return Fail("bad --slot " + slot + ": " + error);
   }
-  if (!args.offline.empty()) return ScanOffline(args, &folders, &ignore_list);
+  if (!args.offline.empty()) return ScanOffline(args, &folders, &ignore_list, cleaning);
   db = std::make_unique<CThreatDatabase>(&folders);
 #endif
 
