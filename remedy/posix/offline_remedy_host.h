@@ -22,7 +22,7 @@ class OfflineRemedyHost : public RemedyHost {
   // No snapshot: nothing runs on the volume.
   bool ListProcesses(std::vector<ProcessEntry>* processes) override;
   uint32_t OwnProcessId() override { return 0; }
-  void EndProcess(uint32_t) override {}
+  bool EndProcess(uint32_t) override { return false; }
   // Registration runs the module's own code on the running system: offline
   // a module is deleted or quarantined without it, and the run says so once.
   void UnregisterModule(const std::string& path) override;

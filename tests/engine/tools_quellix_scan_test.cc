@@ -253,8 +253,13 @@ TEST_F(QuellixScanTest, ExitCodesMessagesAndProfiles) {
       {"--offline and drive C:", kSound, {"--offline", "{V}", "--drive", "c={V}", "--express"}, 2,
        {}, {"findings"},
        {"--offline is drive C: already; --drive gives the other letters (see quellix-scan --help)"}},
-      {"cleaning offline", kSound, {"--offline", "{V}", "--express", "--quarantine"}, 2, {}, {"findings"},
-       {"--quarantine works on the running Windows only (quellix-scan.exe)"}},
+      // Cleaning with nowhere to keep what goes: found, then nothing written.
+      {"cleaning where the program is not installed", kSound, {"--offline", "{V}", "--express", "--quarantine"}, 2,
+       {"user: ann"}, {},
+       {"processes and memory are not scanned offline: Windows is not running",
+        "Quellix Free is not installed on the volume (no Program Files\\Quellix Free\\quellix.exe): give a folder "
+        "for the quarantine, the removal log and the copies of the hives with --quarantine-dir DIR; nothing is "
+        "removed or quarantined"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
