@@ -98,3 +98,15 @@ bool Utf8ToCp1252(std::string_view text, std::string* out) {
   *out = std::move(result);
   return true;
 }
+
+std::vector<std::string> SplitAtBackslashes(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('\\', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Upper-cases in place: CharUpperBuffA on Windows (multi-byte aware), a
 // Windows-1252 table natively, which agrees with it on single-byte text.
@@ -21,6 +22,10 @@ const unsigned char* SingleByteUpperTable();
 
 // Comparison without regard to letter case, by the same upper-casing.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// The parts of a Windows path or registry key path between backslashes,
+// empty parts (doubled, leading or trailing backslashes) left out.
+std::vector<std::string> SplitAtBackslashes(const std::string& path);
 
 // Each byte as its Windows-1252 character; the five bytes the code page
 // leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+FFFD.

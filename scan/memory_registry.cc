@@ -6,22 +6,6 @@
 #include "base/text.h"
 #include "scan/registry_name.h"
 
-namespace {
-
-std::vector<std::string> SplitPath(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('\\', start);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > start) parts.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return parts;
-}
-
-}  // namespace
-
 MemoryRegistry::MemoryRegistry() {
   for (const char* hive : kHiveNames) {
     hives_.push_back(std::make_unique<Node>());
@@ -59,7 +43,7 @@ bool MemoryRegistry::IsProtected(const Node* node) {
 }
 
 MemoryRegistry::Node* MemoryRegistry::Find(const std::string& path, bool create) {
-  std::vector<std::string> parts = SplitPath(path);
+  std::vector<std::string> parts = SplitAtBackslashes(path);
   if (parts.empty()) return nullptr;
   RegKey root = 0;
   if (!Root(parts[0], &root)) return nullptr;
@@ -147,7 +131,7 @@ bool MemoryRegistry::Root(const std::string& hive, RegKey* key) {
 bool MemoryRegistry::Open(RegKey parent, const std::string& sub_key, RegKey* key) {
   Node* node = NodeOf(parent);
   if (node == nullptr) return false;
-  for (const std::string& part : SplitPath(sub_key)) {
+  for (const std::string& part : SplitAtBackslashes(sub_key)) {
     node = Child(node, part);
     if (node == nullptr) return false;
   }
@@ -191,7 +175,7 @@ void MemoryRegistry::Close(RegKey key) { open_.erase(key); }
 uint32_t MemoryRegistry::OpenWritable(RegKey parent, const std::string& sub_key, RegKey* key) {
   Node* node = NodeOf(parent);
   if (node == nullptr) return kErrorFileNotFound;
-  for (const std::string& part : SplitPath(sub_key)) {
+  for (const std::string& part : SplitAtBackslashes(sub_key)) {
     node = Child(node, part);
     if (node == nullptr) return kErrorFileNotFound;
   }
@@ -203,7 +187,7 @@ uint32_t MemoryRegistry::OpenWritable(RegKey parent, const std::string& sub_key,
 uint32_t MemoryRegistry::Create(RegKey parent, const std::string& sub_key, RegKey* key) {
   Node* node = NodeOf(parent);
   if (node == nullptr) return kErrorFileNotFound;
-  for (const std::string& part : SplitPath(sub_key)) {
+  for (const std::string& part : SplitAtBackslashes(sub_key)) {
     Node* child = Child(node, part);
     if (child == nullptr) {
       if (IsProtected(node)) return kErrorAccessDenied;
@@ -266,7 +250,7 @@ uint32_t MemoryRegistry::DeleteValue(RegKey key, const std::string& name) {
 uint32_t MemoryRegistry::DeleteTree(RegKey parent, const std::string& sub_key) {
   Node* node = NodeOf(parent);
   if (node == nullptr) return kErrorFileNotFound;
-  for (const std::string& part : SplitPath(sub_key)) {
+  for (const std::string& part : SplitAtBackslashes(sub_key)) {
     node = Child(node, part);
     if (node == nullptr) return kErrorFileNotFound;
   }

@@ -5,22 +5,6 @@
 
 #include "base/text.h"
 
-namespace {
-
-std::vector<std::string> SplitKeyPath(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('\\', start);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > start) parts.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return parts;
-}
-
-}  // namespace
-
 OfflineRegistry::OfflineRegistry(HiveFile* software, HiveFile* system,
                                  std::vector<OfflineProfile> profiles, HiveFile* default_user)
     : software_(software), system_(system), profiles_(std::move(profiles)),
@@ -194,7 +178,7 @@ bool OfflineRegistry::Open(RegKey parent, const std::string& sub_key, RegKey* ke
   if (state == nullptr) return false;
   Key found = state->key;
   std::unique_ptr<State> scratch;
-  for (const std::string& part : SplitKeyPath(sub_key)) {
+  for (const std::string& part : SplitAtBackslashes(sub_key)) {
     List(state);
     auto it = state->by_name.find(UpperCase(part));
     if (it == state->by_name.end()) return false;

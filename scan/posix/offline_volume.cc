@@ -45,18 +45,6 @@ std::vector<std::string> ListNames(const std::string& host) {
   return names;
 }
 
-std::vector<std::string> SplitWindowsPath(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('\\', start);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > start) parts.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return parts;
-}
-
 std::string LastPart(const std::string& path) {
   size_t slash = path.find_last_of('\\');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -87,7 +75,7 @@ std::string OfflineVolume::HostPath(const std::string& windows_path) const {
     host = ProcessDriveMap().ToHost(root);
     if (host == root) return std::string();
   }
-  for (const std::string& part : SplitWindowsPath(windows_path.substr(2))) {
+  for (const std::string& part : SplitAtBackslashes(windows_path.substr(2))) {
     if (part == "." || part == "..") return std::string();
     std::string found = MatchHostName(host, part);
     if (found.empty()) return std::string();
