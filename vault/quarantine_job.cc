@@ -55,28 +55,36 @@ QuarantineJob::QuarantineJob(Env* env, RegistryStore* registry, RemedyHost* host
                              std::string folder)
     : env_(env), registry_(registry), host_(host), progress_(progress), folder_(std::move(folder)) {}
 
-void QuarantineJob::QuarantineAll(std::vector<QuarantineRequest> items) {
+bool QuarantineJob::QuarantineAll(std::vector<QuarantineRequest> items) {
   SortByQuarantineKind(&items);
   for (size_t i = 0; i < items.size(); ++i) {
+    if (progress_->Cancelled()) return false;
     const std::string path(items[i].record.Path());
     const std::string why = protected_ != nullptr ? protected_->ReasonFor(FindingKindOf(items[i].record.kind), path) : "";
     if (!why.empty()) {
       progress_->AddFailure(path + " (" + why + ")");
       continue;
     }
-    if (!Quarantine(i, items.size(), items[i]) && !progress_->Cancelled()) progress_->AddFailure(path);
-    if (progress_->Cancelled()) break;
+    // An item that is in the quarantine is done, whenever the cancel came;
+    // one the cancel left where it was is no failure to report.
+    if (!Quarantine(i, items.size(), items[i])) {
+      if (progress_->Cancelled()) return false;
+      progress_->AddFailure(path);
+    }
   }
+  return true;
 }
 
-void QuarantineJob::RestoreAll(const std::vector<std::string>& files) {
+bool QuarantineJob::RestoreAll(const std::vector<std::string>& files) {
   for (size_t i = 0; i < files.size(); ++i) {
+    if (progress_->Cancelled()) return false;
     std::string item_path;
-    // An item the cancel left in the quarantine is no failure to report.
-    if (!Restore(i, files.size(), files[i], &item_path) && !progress_->Cancelled())
+    if (!Restore(i, files.size(), files[i], &item_path)) {
+      if (progress_->Cancelled()) return false;
       progress_->AddFailure(item_path.empty() ? files[i] : item_path);
-    if (progress_->Cancelled()) break;
+    }
   }
+  return true;
 }
 
 QuarantineJob::CopyResult QuarantineJob::Copy(SequentialFile* in, uint64_t total, WritableFile* out, size_t chunk,

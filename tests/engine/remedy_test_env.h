@@ -136,8 +136,11 @@ class MemoryEnv : public Env {
     else if (held.count(k)) code = kErrorSharingViolation;
     if (code != 0) return Fail(error, code);
     entries_.erase(it);
+    if (after_remove) after_remove(path);
     return true;
   }
+  // Run after each file this Env deleted, with its path.
+  std::function<void(const std::string&)> after_remove;
 
   bool FileExists(const std::string& path) override { return Has(path); }
 
@@ -291,7 +294,10 @@ class FakeHost : public RemedyHost {
   }
   uint32_t OwnProcessId() override { return own_id; }
   void EndProcess(uint32_t id) override { calls.push_back("end " + std::to_string(id)); }
-  void UnregisterModule(const std::string& path) override { calls.push_back("unregister " + path); }
+  void UnregisterModule(const std::string& path) override {
+    calls.push_back("unregister " + path);
+    if (while_unregistering) while_unregistering();
+  }
   void RegisterModule(const std::string& path) override { calls.push_back("register " + path); }
   bool PlatformFamily(uint32_t* f) override {
     if (!knows_family) return false;
@@ -333,6 +339,7 @@ class FakeHost : public RemedyHost {
   std::vector<std::string> calls, restart_records, notices;
   std::deque<Answer> answers;
   std::deque<bool> confirmations;
+  std::function<void()> while_unregistering;
 };
 
 // Records a job's reports; cancels when the bar has moved cancel_at times.

@@ -29,8 +29,9 @@ class CQuarantineProcessingDlg : public CDialog {
   void SetJob(CQuarantineThread* job);
   void SetMode(Mode mode) { m_nMode = mode; }
 
-  // Ends with IDOK when the job reported its end, IDCANCEL when the user
-  // cancelled (once the job has stopped) or the job could not start.
+  // Ends with IDOK when the job reported its end with every item done or
+  // failed on its own, IDCANCEL when the user's cancel stopped it short
+  // (once the job has stopped) or the job could not start.
   BOOL OnInitDialog() override;
   void OnCancel() override;
   void OnOK() override {}  // Enter does not end the job's dialog

@@ -114,11 +114,13 @@ int CQuarantineThread::Run() {
   QuarantineJob job(Env::Default(), &registry, WinRemedyHost::Default(), m_link.get(), m_folder);
   ProtectedPlaces places(TheThreatDatabase().PathVariables(), Env::Default()->ProgramFolder());
   job.SetProtectedPlaces(&places);
+  bool whole = true;
   if (m_mode == kRestore) {
-    job.RestoreAll(m_files);
+    whole = job.RestoreAll(m_files);
   } else if (m_mode == kQuarantine) {
-    job.QuarantineAll(std::move(m_items));
+    whole = job.QuarantineAll(std::move(m_items));
   }
+  m_link->SetWhole(whole);
   m_link->Done();
   return 1;
 }
