@@ -437,6 +437,46 @@ TEST_F(ResultsQuarantine, CancelLeavesTheItemsDoneAndTheOriginalOfTheCopyInProgr
   page.DestroyWindow();
 }
 
+// Presses the progress dialog's Cancel when the job names the item it is
+// about to quarantine: for a module, before it is unregistered.
+std::string g_cancel_when_item;
+bool g_cancel_pressed = false;
+
+LRESULT CALLBACK CancelAtItem(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && call->message == WM_SETTEXT && !g_cancel_pressed &&
+      GetDlgCtrlID(call->hwnd) == IDC_QUARANTINE_ITEM &&
+      std::string(reinterpret_cast<const char*>(call->lParam)) == "Current item: " + g_cancel_when_item) {
+    g_cancel_pressed = true;
+    HWND dialog = GetParent(call->hwnd);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_QUARANTINE_CANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_QUARANTINE_CANCEL)));
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Once a module is unregistered it goes into the quarantine whatever a
+// cancel says; when it was the last item, the run is whole and the user is
+// told the items are quarantined, not left to think they were cancelled.
+TEST_F(ResultsQuarantine, CancelThatStopsNothingReportsTheItemsQuarantined) {
+  gui::BoxRecorder boxes;
+  PageHost host;
+  CListOfSpywareFoundDlg page;
+  ASSERT_TRUE(page.Create(CListOfSpywareFoundDlg::IDD, host.hwnd));
+  page.List().SetCheck(2, TRUE);  // the module alone
+  g_cancel_when_item = module_;
+  g_cancel_pressed = false;
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, &CancelAtItem, nullptr, GetCurrentThreadId());
+  Press(page, IDC_RESULTS_QUARANTINE);
+  UnhookWindowsHookEx(hook);
+  EXPECT_TRUE(g_cancel_pressed);
+  ASSERT_EQ(1u, boxes.boxes.size());
+  EXPECT_EQ("Items selected are successfully quarantined", boxes.boxes[0].text);
+  EXPECT_FALSE(Exists(module_));
+  ASSERT_EQ(1u, vault_.Files().size());
+  page.DestroyWindow();
+}
+
 TEST_F(ResultsQuarantine, APathTooLongForTheRecordIsRefusedByName) {
   std::string long_path = "C:\\" + std::string(4100, 'x') + ".exe";
   TheFoundList().push_back({4, long_path, &threat_});

@@ -14,6 +14,7 @@
 #include "db/item_kind.h"
 #include "db/threat_database.h"
 #include "db/threat_record.h"
+#include "fw/win/error_mode.h"
 #include "remedy/folder_remover.h"
 #include "remedy/item_exists.h"
 #include "remedy/log_file.h"
@@ -367,6 +368,27 @@ TEST_F(RemovalTest, RegistrationHelperResults) {
   EXPECT_EQ(ModuleRegistrationResult::kTimedOut, RegisterModule(hang, 1000));
   // The ended helper holds the file no longer.
   EXPECT_TRUE(DeleteFileA(hang.c_str()));
+}
+
+// The program's error mode is set once, at start-up, keeping what it was
+// started with; running a registration helper never changes it, as other
+// threads rely on it meanwhile. (Windows passes the mode on to the helper;
+// Wine starts every process with its own, so that is not checked here.)
+TEST_F(RemovalTest, RegistrationHelperInheritsTheErrorModeSetAtStartUp) {
+  std::string good = scratch_ / "good.dll";
+  ASSERT_TRUE(CopyFileA((remedy_test::ProgramFolder() + "qxtest_unreg.dll").c_str(), good.c_str(), FALSE));
+  auto mode = [] {
+    UINT current = SetErrorMode(0);
+    SetErrorMode(current);
+    return current;
+  };
+  const UINT before = SetErrorMode(SEM_NOGPFAULTERRORBOX);  // as a parent may start it
+  SetProgramErrorMode();
+  const UINT program = SEM_NOGPFAULTERRORBOX | kProgramErrorMode;
+  EXPECT_EQ(program, mode());
+  EXPECT_EQ(ModuleRegistrationResult::kDone, UnregisterModule(good));
+  EXPECT_EQ(program, mode());
+  SetErrorMode(before);
 }
 
 // Every process of the image that was found ends, and only those: a copy
