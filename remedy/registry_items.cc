@@ -88,7 +88,7 @@ bool DeleteRegistryValue(RegistryStore* store, RemedyHost* host, const RegistryV
   RegKey key = 0;
   if (OpenKeyPath(store, value.key, KeyAccess::kWrite, &key) != 0) return false;
   uint32_t error = store->DeleteValue(key, value.name);
-  if (error != 0) host->Notify(host->ErrorText(error), kErrorCaption, RemedyHost::kInformation);
+  if (error != 0) host->Notify(host->ErrorText(error), host->Text(kIdsErrorCaption), RemedyHost::kInformation);
   store->Close(key);
   return error == 0;
 }

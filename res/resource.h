@@ -127,6 +127,13 @@
 #define IDS_CANT_LOAD_TIPS 324
 #define IDS_ABOUT_TEXT 325
 #define IDS_UPDATE_RUNNING 326
+#define IDS_READ_ONLY_QUESTION 327
+#define IDS_WARNING_CAPTION 328
+#define IDS_ERROR_CAPTION 329
+#define IDS_SCHEDULE_ERROR 330
+#define IDS_UNKNOWN_WINDOWS 331
+#define IDS_LEFT_IN_PLACE 332
+#define IDS_REPLACE_QUESTION 333
 
 // Icons: the program's, and one per item kind in the image list order
 // cookie, object/DLL, file, folder, process, registry.

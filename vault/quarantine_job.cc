@@ -252,7 +252,8 @@ bool QuarantineJob::RestoreFile(const QuarantineItem& item, SequentialFile* in, 
   // the user says so, and a folder never.
   FileStat stat;
   const bool taken = env_->Stat(path, &stat);
-  if (taken && (stat.folder || !host_->Confirm(path.substr(slash + 1) + kReplaceQuestionTail, kAppCaption)))
+  if (taken && (stat.folder || !host_->Confirm(host_->Text(kIdsReplaceQuestion, path.substr(slash + 1)),
+                                               host_->Text(kIdsAppCaption))))
     return false;
   // The copy is made beside the item and takes its name only once whole.
   const std::string uuid = NewUuidText();

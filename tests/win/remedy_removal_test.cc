@@ -269,7 +269,8 @@ TEST_F(RemovalTest, RegistryPathsThatNameNoKeyDoNothing) {
   RemovalOutcome outcome = Run();
   // The hives are left in place and named in one message, then the result.
   ASSERT_EQ(2u, boxes_.shown.size());
-  EXPECT_EQ(std::string(kLeftInPlaceIntro) + "\nHKEY_CURRENT_USER (a registry hive)\nHKEY_CURRENT_USER\\ (a registry hive)",
+  EXPECT_EQ(std::string("These items were left in place, because Windows or this program needs them:") +
+                "\nHKEY_CURRENT_USER (a registry hive)\nHKEY_CURRENT_USER\\ (a registry hive)",
             boxes_.shown[0].text);
   EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
   EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, key.c_str(), "Run1"));
