@@ -134,6 +134,7 @@
 #define IDS_UNKNOWN_WINDOWS 331
 #define IDS_LEFT_IN_PLACE 332
 #define IDS_REPLACE_QUESTION 333
+#define IDS_ITEM_COUNTER 334
 
 // Icons: the program's, and one per item kind in the image list order
 // cookie, object/DLL, file, folder, process, registry.

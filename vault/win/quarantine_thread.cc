@@ -2,10 +2,11 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
 #include <utility>
 
+#include "fw/win/module.h"
 #include "res/messages.h"
+#include "res/resource.h"
 #include "base/env.h"
 #include "db/database_instance.h"
 #include "db/threat_database.h"
@@ -56,11 +57,15 @@ void CQuarantineLink::Send(HWND CQuarantineLink::*window, UINT message, WPARAM w
 }
 
 void CQuarantineLink::ShowItem(const std::string& path, size_t index, size_t count) {
-  std::string item = "Current item: " + path;
+  std::string item = AfxLoadString(IDS_CURRENT_ITEM) + path;
   Send(&CQuarantineLink::m_hItemLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(item.c_str()));
-  char counter[64];
-  std::snprintf(counter, sizeof counter, "%i of %i items", static_cast<int>(index + 1), static_cast<int>(count));
-  Send(&CQuarantineLink::m_hCounterLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(counter));
+  // "%i of %i items": the two numbers in the order they stand.
+  std::string counter = AfxLoadString(IDS_ITEM_COUNTER);
+  for (size_t number : {index + 1, count}) {
+    size_t at = counter.find("%i");
+    if (at != std::string::npos) counter.replace(at, 2, std::to_string(number));
+  }
+  Send(&CQuarantineLink::m_hCounterLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(counter.c_str()));
 }
 
 void CQuarantineLink::SetRange(int high) { Send(&CQuarantineLink::m_hProgress, PBM_SETRANGE32, 0, high); }
