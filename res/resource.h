@@ -135,6 +135,7 @@
 #define IDS_LEFT_IN_PLACE 332
 #define IDS_REPLACE_QUESTION 333
 #define IDS_ITEM_COUNTER 334
+#define IDS_QUARANTINE_CANCELLED 335
 
 // Icons: the program's, and one per item kind in the image list order
 // cookie, object/DLL, file, folder, process, registry.

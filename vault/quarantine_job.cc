@@ -67,7 +67,9 @@ bool QuarantineJob::QuarantineAll(std::vector<QuarantineRequest> items) {
     }
     // An item that is in the quarantine is done, whenever the cancel came;
     // one the cancel left where it was is no failure to report.
-    if (!Quarantine(i, items.size(), items[i])) {
+    if (Quarantine(i, items.size(), items[i])) {
+      progress_->AddMoved(path);
+    } else {
       if (progress_->Cancelled()) return false;
       progress_->AddFailure(path);
     }
@@ -79,7 +81,9 @@ bool QuarantineJob::RestoreAll(const std::vector<std::string>& files) {
   for (size_t i = 0; i < files.size(); ++i) {
     if (progress_->Cancelled()) return false;
     std::string item_path;
-    if (!Restore(i, files.size(), files[i], &item_path)) {
+    if (Restore(i, files.size(), files[i], &item_path)) {
+      progress_->AddMoved(item_path);
+    } else {
       if (progress_->Cancelled()) return false;
       progress_->AddFailure(item_path.empty() ? files[i] : item_path);
     }

@@ -356,10 +356,11 @@ class FakeProgress : public QuarantineProgress {
   }
   bool Cancelled() const override { return cancelled; }
   void AddFailure(const std::string& path) override { failures.push_back(path); }
+  void AddMoved(const std::string& path) override { moved.push_back(path); }
 
   int cancel_at = 0;
   bool cancelled = false;
-  std::vector<std::string> items, counters, failures;
+  std::vector<std::string> items, counters, failures, moved;
   std::vector<int> ranges, positions;
 };
 

@@ -529,7 +529,10 @@ TEST_F(QuarantineJobTest, CancelAfterAnItemIsDoneLeavesItDone) {
     const bool whole = c.restore ? job.RestoreAll(files) : job.QuarantineAll(c.items);
     EXPECT_EQ(c.whole, whole);
     EXPECT_TRUE(progress.failures.empty());
-    // The first item is done in every case.
+    // The first item is done in every case, and told as done.
+    ASSERT_FALSE(progress.moved.empty());
+    EXPECT_EQ(docs + "a.txt", progress.moved[0]);
+    EXPECT_EQ(c.whole ? c.items.size() : 1u, progress.moved.size());
     if (c.restore) EXPECT_EQ("bytes", env.Data(docs + "a.txt"));
     else EXPECT_FALSE(env.Has(docs + "a.txt"));
     for (const std::string& path : c.left) EXPECT_TRUE(env.Has(path)) << path;

@@ -423,7 +423,12 @@ TEST_F(ResultsQuarantine, CancelLeavesTheItemsDoneAndTheOriginalOfTheCopyInProgr
   ASSERT_NE(nullptr, dialog.load());
   EXPECT_TRUE(g_cancel_at.pressed);
   EXPECT_EQ("2 of 2 items", g_cancel_at.counter);
-  EXPECT_TRUE(boxes.boxes.empty());  // no success message after Cancel
+  // No success message after Cancel; the item that went in before it is
+  // named, as its row stays.
+  ASSERT_EQ(1u, boxes.boxes.size());
+  EXPECT_EQ("The quarantine was cancelled. These items were quarantined before it stopped:\n" + file_,
+            boxes.boxes[0].text);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), boxes.boxes[0].type & MB_ICONMASK);
   // The job ends its copy at the next chunk and removes its partial file,
   // and the dialog closes only once it has: nothing is left to wait for.
   ASSERT_EQ(1u, vault_.Files().size());

@@ -63,6 +63,7 @@ void CQuarantineProcessingDlg::OnQuarantineDone() {
   if (m_link) {
     m_link->Cancel();
     m_failures = m_link->Failures();
+    m_moved = m_link->Moved();
     whole = m_link->Whole();
   }
   m_bDone = true;

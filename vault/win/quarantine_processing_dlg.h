@@ -41,6 +41,9 @@ class CQuarantineProcessingDlg : public CDialog {
   // After an ending with IDOK: the original paths of the items the job
   // could not move.
   const std::vector<std::string>& Failures() const { return m_failures; }
+  // Once the job has ended, whichever way: the original paths of the items
+  // it moved, which a cancel leaves moved.
+  const std::vector<std::string>& Moved() const { return m_moved; }
 
  protected:
   void OnQuarantineDone();
@@ -53,6 +56,7 @@ class CQuarantineProcessingDlg : public CDialog {
   bool m_bDone;
   bool m_bCancelled;
   std::vector<std::string> m_failures;
+  std::vector<std::string> m_moved;
   CGifAnimation m_animation;
   CProgressCtrl m_progress;
 };

@@ -80,6 +80,19 @@ void CQuarantineLink::AddFailure(const std::string& path) {
   LeaveCriticalSection(&m_failuresLock);
 }
 
+void CQuarantineLink::AddMoved(const std::string& path) {
+  EnterCriticalSection(&m_failuresLock);
+  m_moved.push_back(path);
+  LeaveCriticalSection(&m_failuresLock);
+}
+
+std::vector<std::string> CQuarantineLink::Moved() const {
+  EnterCriticalSection(&m_failuresLock);
+  std::vector<std::string> copy = m_moved;
+  LeaveCriticalSection(&m_failuresLock);
+  return copy;
+}
+
 std::vector<std::string> CQuarantineLink::Failures() const {
   EnterCriticalSection(&m_failuresLock);
   std::vector<std::string> copy = m_failures;

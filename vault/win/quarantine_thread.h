@@ -51,6 +51,9 @@ class CQuarantineLink : public QuarantineProgress {
   // or could not be put back (restore).
   void AddFailure(const std::string& path) override;
   std::vector<std::string> Failures() const;
+  // The original paths of items moved (into the quarantine or back).
+  void AddMoved(const std::string& path) override;
+  std::vector<std::string> Moved() const;
 
  private:
   void Send(HWND CQuarantineLink::*window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -62,8 +65,9 @@ class CQuarantineLink : public QuarantineProgress {
   HWND m_hNotify = nullptr;
   volatile LONG m_cancel = 0;
   volatile LONG m_whole = 0;
-  mutable CRITICAL_SECTION m_failuresLock;
+  mutable CRITICAL_SECTION m_failuresLock;  // and of the moved items
   std::vector<std::string> m_failures;
+  std::vector<std::string> m_moved;
 };
 
 class CQuarantineThread : public CWinThread {
