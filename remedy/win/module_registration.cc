@@ -37,12 +37,17 @@ struct JobFunctions {
   BOOL(WINAPI* terminate)(HANDLE, UINT) = nullptr;
 };
 
+const JobFunctions& Jobs() {
+  static const JobFunctions functions;
+  return functions;
+}
+
 // A job of its own for a helper created suspended, which ends it without a
 // system box when it crashes and takes what it started with it when it is
 // ended; null when the system has no jobs or will not put it in one (a
 // program run in a job that allows no other).
 HANDLE HoldInJob(HANDLE process) {
-  static const JobFunctions functions;
+  const JobFunctions& functions = Jobs();
   if (!functions.Present()) return nullptr;
   HANDLE job = functions.create(nullptr, nullptr);
   if (job == nullptr) return nullptr;
@@ -58,8 +63,7 @@ HANDLE HoldInJob(HANDLE process) {
 }
 
 void EndJob(HANDLE job) {
-  static const JobFunctions functions;
-  if (job != nullptr && functions.Present()) functions.terminate(job, 1);
+  if (job != nullptr && Jobs().Present()) Jobs().terminate(job, 1);
 }
 
 // Runs "regsvr32 /s [/u] PATH" from the system folder, hidden, and waits for
