@@ -371,6 +371,22 @@ TEST_F(RemovalTest, RegistrationHelperResults) {
   EXPECT_TRUE(DeleteFileA(hang.c_str()));
 }
 
+// Every text removal, quarantine and restore show is in the string table,
+// the same as the wording a front end without the table shows, with the
+// name put where it belongs.
+TEST(RemedyTexts, EachIsInTheStringTableAsThePortableWordingHasIt) {
+  WinRemedyHost* host = WinRemedyHost::Default();
+  for (int id : {kIdsNoItemsSelected, kIdsAllItemsDeleted, kIdsNotAllItemsDeleted, kIdsReadOnlyQuestion,
+                 kIdsWarningCaption, kIdsErrorCaption, kIdsScheduleError, kIdsUnknownWindows, kIdsLeftInPlace,
+                 kIdsReplaceQuestion, kIdsAppCaption}) {
+    SCOPED_TRACE(id);
+    const std::string text = host->Text(id, "50%s.txt");
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(host->RemedyHost::Text(id, "50%s.txt"), text);
+  }
+  EXPECT_EQ("50%s.txt is read olny. Do you want to delete it?", host->Text(kIdsReadOnlyQuestion, "50%s.txt"));
+}
+
 // The program's error mode is set once, at start-up, keeping what it was
 // started with; running a registration helper never changes it, as other
 // threads rely on it meanwhile. (Windows passes the mode on to the helper;
