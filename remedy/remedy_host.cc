@@ -8,7 +8,7 @@ std::string WithName(std::string text, const std::string& name) {
   return text;
 }
 
-std::string RemedyHost::Text(int id, const std::string& name) {
+std::string PortableText(int id, const std::string& name) {
   const char* text = "";
   switch (id) {
     case kIdsNoItemsSelected: text = "No items are selected"; break;
@@ -26,7 +26,22 @@ std::string RemedyHost::Text(int id, const std::string& name) {
       text = "%s already exists. Do you want to replace it with the item from the quarantine?";
       break;
     case kIdsAppCaption: text = "Quellix Free"; break;
+    case kIdsPlaceDriveRoot: text = "a drive root"; break;
+    case kIdsPlaceWindowsFolder: text = "the Windows folder"; break;
+    case kIdsPlaceSystemFolder: text = "the system folder"; break;
+    case kIdsPlaceProgramFiles: text = "the Program Files folder"; break;
+    case kIdsPlaceCommonFiles: text = "the Common Files folder"; break;
+    case kIdsPlaceShellFolder: text = "a shell folder"; break;
+    case kIdsPlaceStartFile: text = "a file Windows needs to start"; break;
+    case kIdsPlaceProfile: text = "a user's profile folder"; break;
+    case kIdsPlaceProfiles: text = "the profiles folder"; break;
+    case kIdsPlaceProgramFolder: text = "this program's own folder"; break;
+    case kIdsPlaceHive: text = "a registry hive"; break;
+    case kIdsPlaceSystemKey: text = "a registry key the system needs"; break;
+    case kIdsPlaceHolds: text = "it holds %s"; break;
     default: break;
   }
   return WithName(text, name);
 }
+
+std::string RemedyHost::Text(int id, const std::string& name) { return PortableText(id, name); }

@@ -65,4 +65,7 @@ class RemedyHost {
 // Replaces the first "%s" of text by name (taken as it is, "%" included).
 std::string WithName(std::string text, const std::string& name);
 
+// The portable wording of a text by its string id, with name in it.
+std::string PortableText(int id, const std::string& name);
+
 #endif  // QX_REMEDY_REMEDY_HOST_H_

@@ -61,10 +61,11 @@ RemovalOutcome RemovalEngine::DeleteChecked(const std::vector<RemovalRow>& rows,
     // stay, and the log says so.
     // A process is judged by its image.
     const std::string& place = finding.kind == kKindProcess ? finding.image_path : finding.path;
-    const std::string why = protected_ != nullptr ? protected_->ReasonFor(finding.kind, place) : "";
-    if (!why.empty()) {
-      log.Write(LeftInPlaceLogLine(finding, why));
-      outcome.left_in_place.push_back(finding.path + " (" + why + ")");
+    const ProtectionReason reason = protected_ != nullptr ? protected_->ReasonIdFor(finding.kind, place) : ProtectionReason();
+    if (reason.id != 0) {
+      // The log keeps one wording; the user reads the program's own.
+      log.Write(LeftInPlaceLogLine(finding, ReasonText(reason, nullptr)));
+      outcome.left_in_place.push_back(finding.path + " (" + ReasonText(reason, host_) + ")");
       continue;
     }
     outcome.rows_to_remove.push_back(row);

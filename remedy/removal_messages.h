@@ -24,6 +24,21 @@ constexpr int kIdsUnknownWindows = 331;
 constexpr int kIdsLeftInPlace = 332;
 // Asked before a restore puts an item where a file now is; "%s" is its name.
 constexpr int kIdsReplaceQuestion = 333;
+// What a place left in place is: the reasons named beside it.
+constexpr int kIdsPlaceDriveRoot = 336;
+constexpr int kIdsPlaceWindowsFolder = 337;
+constexpr int kIdsPlaceSystemFolder = 338;
+constexpr int kIdsPlaceProgramFiles = 339;
+constexpr int kIdsPlaceCommonFiles = 340;
+constexpr int kIdsPlaceShellFolder = 341;
+constexpr int kIdsPlaceStartFile = 342;
+constexpr int kIdsPlaceProfile = 343;
+constexpr int kIdsPlaceProfiles = 344;
+constexpr int kIdsPlaceProgramFolder = 345;
+constexpr int kIdsPlaceHive = 346;
+constexpr int kIdsPlaceSystemKey = 347;
+// A folder that holds such a place; "%s" is what it holds.
+constexpr int kIdsPlaceHolds = 348;
 // Caption of the program's plain message boxes: its title.
 constexpr int kIdsAppCaption = 0xE000;
 

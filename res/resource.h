@@ -136,6 +136,19 @@
 #define IDS_REPLACE_QUESTION 333
 #define IDS_ITEM_COUNTER 334
 #define IDS_QUARANTINE_CANCELLED 335
+#define IDS_PLACE_DRIVE_ROOT 336
+#define IDS_PLACE_WINDOWS_FOLDER 337
+#define IDS_PLACE_SYSTEM_FOLDER 338
+#define IDS_PLACE_PROGRAM_FILES 339
+#define IDS_PLACE_COMMON_FILES 340
+#define IDS_PLACE_SHELL_FOLDER 341
+#define IDS_PLACE_START_FILE 342
+#define IDS_PLACE_PROFILE 343
+#define IDS_PLACE_PROFILES 344
+#define IDS_PLACE_PROGRAM_FOLDER 345
+#define IDS_PLACE_HIVE 346
+#define IDS_PLACE_SYSTEM_KEY 347
+#define IDS_PLACE_HOLDS 348
 
 // Icons: the program's, and one per item kind in the image list order
 // cookie, object/DLL, file, folder, process, registry.

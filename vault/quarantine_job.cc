@@ -60,9 +60,10 @@ bool QuarantineJob::QuarantineAll(std::vector<QuarantineRequest> items) {
   for (size_t i = 0; i < items.size(); ++i) {
     if (progress_->Cancelled()) return false;
     const std::string path(items[i].record.Path());
-    const std::string why = protected_ != nullptr ? protected_->ReasonFor(FindingKindOf(items[i].record.kind), path) : "";
-    if (!why.empty()) {
-      progress_->AddFailure(path + " (" + why + ")");
+    const ProtectionReason reason =
+        protected_ != nullptr ? protected_->ReasonIdFor(FindingKindOf(items[i].record.kind), path) : ProtectionReason();
+    if (reason.id != 0) {
+      progress_->AddFailure(path + " (" + ReasonText(reason, host_) + ")");
       continue;
     }
     // An item that is in the quarantine is done, whenever the cancel came;

@@ -89,7 +89,14 @@ static_assert(kIdsReadOnlyQuestion == IDS_READ_ONLY_QUESTION && kIdsWarningCapti
                   kIdsUnknownWindows == IDS_UNKNOWN_WINDOWS && kIdsLeftInPlace == IDS_LEFT_IN_PLACE &&
                   kIdsReplaceQuestion == IDS_REPLACE_QUESTION && kIdsNoItemsSelected == IDS_NO_ITEMS_SELECTED &&
                   kIdsAllItemsDeleted == IDS_ALL_DELETED && kIdsNotAllItemsDeleted == IDS_NOT_ALL_DELETED &&
-                  kIdsAppCaption == AFX_IDS_APP_TITLE,
+                  kIdsAppCaption == AFX_IDS_APP_TITLE && kIdsPlaceDriveRoot == IDS_PLACE_DRIVE_ROOT &&
+                  kIdsPlaceWindowsFolder == IDS_PLACE_WINDOWS_FOLDER &&
+                  kIdsPlaceSystemFolder == IDS_PLACE_SYSTEM_FOLDER &&
+                  kIdsPlaceProgramFiles == IDS_PLACE_PROGRAM_FILES && kIdsPlaceCommonFiles == IDS_PLACE_COMMON_FILES &&
+                  kIdsPlaceShellFolder == IDS_PLACE_SHELL_FOLDER && kIdsPlaceStartFile == IDS_PLACE_START_FILE &&
+                  kIdsPlaceProfile == IDS_PLACE_PROFILE && kIdsPlaceProfiles == IDS_PLACE_PROFILES &&
+                  kIdsPlaceProgramFolder == IDS_PLACE_PROGRAM_FOLDER && kIdsPlaceHive == IDS_PLACE_HIVE &&
+                  kIdsPlaceSystemKey == IDS_PLACE_SYSTEM_KEY && kIdsPlaceHolds == IDS_PLACE_HOLDS,
               "remedy/removal_messages.h and res/resource.h differ");
 
 std::string WinRemedyHost::Text(int id, const std::string& name) {

@@ -378,7 +378,10 @@ TEST(RemedyTexts, EachIsInTheStringTableAsThePortableWordingHasIt) {
   WinRemedyHost* host = WinRemedyHost::Default();
   for (int id : {kIdsNoItemsSelected, kIdsAllItemsDeleted, kIdsNotAllItemsDeleted, kIdsReadOnlyQuestion,
                  kIdsWarningCaption, kIdsErrorCaption, kIdsScheduleError, kIdsUnknownWindows, kIdsLeftInPlace,
-                 kIdsReplaceQuestion, kIdsAppCaption}) {
+                 kIdsReplaceQuestion, kIdsAppCaption, kIdsPlaceDriveRoot, kIdsPlaceWindowsFolder,
+                 kIdsPlaceSystemFolder, kIdsPlaceProgramFiles, kIdsPlaceCommonFiles, kIdsPlaceShellFolder,
+                 kIdsPlaceStartFile, kIdsPlaceProfile, kIdsPlaceProfiles, kIdsPlaceProgramFolder, kIdsPlaceHive,
+                 kIdsPlaceSystemKey, kIdsPlaceHolds}) {
     SCOPED_TRACE(id);
     const std::string text = host->Text(id, "50%s.txt");
     EXPECT_FALSE(text.empty());
