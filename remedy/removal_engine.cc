@@ -61,7 +61,8 @@ RemovalOutcome RemovalEngine::DeleteChecked(const std::vector<RemovalRow>& rows,
     // stay, and the log says so.
     // A process is judged by its image.
     const std::string& place = finding.kind == kKindProcess ? finding.image_path : finding.path;
-    const ProtectionReason reason = protected_ != nullptr ? protected_->ReasonIdFor(finding.kind, place) : ProtectionReason();
+    const ProtectionReason reason =
+        protected_ != nullptr ? protected_->ReasonIdFor(finding.kind, place) : ProtectionReason();
     if (reason.id != 0) {
       // The log keeps one wording; the user reads the program's own.
       log.Write(LeftInPlaceLogLine(finding, ReasonText(reason, nullptr)));
