@@ -62,8 +62,9 @@ bool CFolderRemover::ReadOnlyCheck(const std::string& path) {
   if (!ask_before_read_only_) return env_->MakeWritable(path);
 
   size_t slash = path.rfind('\\');
-  std::string question = (slash == std::string::npos ? path : path.substr(slash + 1)) + kReadOnlyQuestionTail;
-  switch (host_->Ask(question, kReadOnlyCaption)) {
+  std::string question =
+      host_->Text(kIdsReadOnlyQuestion, slash == std::string::npos ? path : path.substr(slash + 1));
+  switch (host_->Ask(question, host_->Text(kIdsWarningCaption))) {
     case RemedyHost::kYes:
       return env_->MakeWritable(path);
     case RemedyHost::kNo:

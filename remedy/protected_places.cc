@@ -2,6 +2,8 @@
 
 #include "base/text.h"
 #include "db/item_kind.h"
+#include "remedy/remedy_host.h"
+#include "remedy/removal_messages.h"
 #include "scan/path_variables.h"
 #include "scan/registry_name.h"
 
@@ -10,40 +12,40 @@ namespace {
 // The folders protected themselves (their contents stay removable).
 struct FolderRule {
   PathSlot slot;
-  const char* what;
+  int what;  // string id
 };
 const FolderRule kFolders[] = {
-    {kSlotWindows, "the Windows folder"},
-    {kSlotSystem, "the system folder"},
-    {kSlotProgramFiles, "the Program Files folder"},
-    {kSlotCommonFiles, "the Common Files folder"},
-    {kSlotCommonAdminTools, "a shell folder"},
-    {kSlotCommonAppData, "a shell folder"},
-    {kSlotCommonDesktop, "a shell folder"},
-    {kSlotCommonDocuments, "a shell folder"},
-    {kSlotCommonFavorites, "a shell folder"},
-    {kSlotCommonPrograms, "a shell folder"},
-    {kSlotCommonStartMenu, "a shell folder"},
-    {kSlotCommonStartup, "a shell folder"},
-    {kSlotCommonTemplates, "a shell folder"},
-    {kSlotAdminTools, "a shell folder"},
-    {kSlotAppData, "a shell folder"},
-    {kSlotCookies, "a shell folder"},
-    {kSlotDesktop, "a shell folder"},
-    {kSlotFavorites, "a shell folder"},
-    {kSlotFonts, "a shell folder"},
-    {kSlotHistory, "a shell folder"},
-    {kSlotLocalAppData, "a shell folder"},
-    {kSlotLocalSettings, "a shell folder"},
-    {kSlotMyPictures, "a shell folder"},
-    {kSlotNetHood, "a shell folder"},
-    {kSlotPersonal, "a shell folder"},
-    {kSlotPrograms, "a shell folder"},
-    {kSlotRecent, "a shell folder"},
-    {kSlotSendTo, "a shell folder"},
-    {kSlotStartMenu, "a shell folder"},
-    {kSlotStartup, "a shell folder"},
-    {kSlotTemplates, "a shell folder"},
+    {kSlotWindows, kIdsPlaceWindowsFolder},
+    {kSlotSystem, kIdsPlaceSystemFolder},
+    {kSlotProgramFiles, kIdsPlaceProgramFiles},
+    {kSlotCommonFiles, kIdsPlaceCommonFiles},
+    {kSlotCommonAdminTools, kIdsPlaceShellFolder},
+    {kSlotCommonAppData, kIdsPlaceShellFolder},
+    {kSlotCommonDesktop, kIdsPlaceShellFolder},
+    {kSlotCommonDocuments, kIdsPlaceShellFolder},
+    {kSlotCommonFavorites, kIdsPlaceShellFolder},
+    {kSlotCommonPrograms, kIdsPlaceShellFolder},
+    {kSlotCommonStartMenu, kIdsPlaceShellFolder},
+    {kSlotCommonStartup, kIdsPlaceShellFolder},
+    {kSlotCommonTemplates, kIdsPlaceShellFolder},
+    {kSlotAdminTools, kIdsPlaceShellFolder},
+    {kSlotAppData, kIdsPlaceShellFolder},
+    {kSlotCookies, kIdsPlaceShellFolder},
+    {kSlotDesktop, kIdsPlaceShellFolder},
+    {kSlotFavorites, kIdsPlaceShellFolder},
+    {kSlotFonts, kIdsPlaceShellFolder},
+    {kSlotHistory, kIdsPlaceShellFolder},
+    {kSlotLocalAppData, kIdsPlaceShellFolder},
+    {kSlotLocalSettings, kIdsPlaceShellFolder},
+    {kSlotMyPictures, kIdsPlaceShellFolder},
+    {kSlotNetHood, kIdsPlaceShellFolder},
+    {kSlotPersonal, kIdsPlaceShellFolder},
+    {kSlotPrograms, kIdsPlaceShellFolder},
+    {kSlotRecent, kIdsPlaceShellFolder},
+    {kSlotSendTo, kIdsPlaceShellFolder},
+    {kSlotStartMenu, kIdsPlaceShellFolder},
+    {kSlotStartup, kIdsPlaceShellFolder},
+    {kSlotTemplates, kIdsPlaceShellFolder},
 };
 
 // Files the system needs to start, in the system folder and the Windows
@@ -123,7 +125,7 @@ ProtectedPlaces::ProtectedPlaces(const PathVariableTable& folders, const std::st
     const std::string& folder = folders.Slot(slot);
     if (folder.empty()) continue;
     for (const char* name : kStartFiles)
-      files_.emplace_back(Normal(folder) + "\\" + UpperCase(name), "a file Windows needs to start");
+      files_.emplace_back(Normal(folder) + "\\" + UpperCase(name), kIdsPlaceStartFile);
   }
   // Each user's profile holds the Desktop; the profiles folder holds each
   // profile.
@@ -132,60 +134,73 @@ ProtectedPlaces::ProtectedPlaces(const PathVariableTable& folders, const std::st
     if (desktop.empty()) continue;
     std::string profile = Parent(Normal(desktop));
     if (profile.empty()) continue;
-    folders_.emplace_back(profile, "a user's profile folder");
+    folders_.emplace_back(profile, kIdsPlaceProfile);
     std::string profiles = Parent(profile);
     if (!profiles.empty() && !IsDriveRoot(profiles)) {
-      folders_.emplace_back(profiles, "the profiles folder");
-      parents_.emplace_back(profiles, "a user's profile folder");
+      folders_.emplace_back(profiles, kIdsPlaceProfiles);
+      parents_.emplace_back(profiles, kIdsPlaceProfile);
     }
   }
-  if (!program_folder.empty()) trees_.emplace_back(Normal(program_folder), "this program's own folder");
+  if (!program_folder.empty()) trees_.emplace_back(Normal(program_folder), kIdsPlaceProgramFolder);
 }
 
-std::string ProtectedPlaces::ReasonForFileOrFolder(const std::string& path, bool folder) const {
+ProtectionReason ProtectedPlaces::ReasonForFileOrFolder(const std::string& path, bool folder) const {
   const std::string normal = Normal(path);
-  if (normal.empty()) return std::string();
-  if (IsDriveRoot(normal)) return "a drive root";
+  if (normal.empty()) return {};
+  if (IsDriveRoot(normal)) return {kIdsPlaceDriveRoot, false};
   for (const auto& [place, what] : trees_)
-    if (normal == place || IsInside(normal, place)) return what;
+    if (normal == place || IsInside(normal, place)) return {what, false};
   for (const auto& [place, what] : files_)
-    if (normal == place) return what;
+    if (normal == place) return {what, false};
   for (const auto& [place, what] : folders_) {
-    if (normal == place) return what;
+    if (normal == place) return {what, false};
     // A folder removed with its contents would take the place with it.
-    if (folder && IsInside(place, normal)) return "it holds " + what;
+    if (folder && IsInside(place, normal)) return {what, true};
   }
   for (const auto& [place, what] : parents_)
-    if (Parent(normal) == place) return what;
+    if (Parent(normal) == place) return {what, false};
   if (folder) {
     for (const auto& [place, what] : files_)
-      if (IsInside(place, normal)) return "it holds " + what;
+      if (IsInside(place, normal)) return {what, true};
     for (const auto& [place, what] : trees_)
-      if (IsInside(place, normal)) return "it holds " + what;
+      if (IsInside(place, normal)) return {what, true};
   }
-  return std::string();
+  return {};
 }
 
-std::string ProtectedPlaces::ReasonForKey(const std::string& path) const {
+ProtectionReason ProtectedPlaces::ReasonForKey(const std::string& path) const {
   std::string normal = Normal(path);
-  if (IsHiveName(normal)) return "a registry hive";
+  if (IsHiveName(normal)) return {kIdsPlaceHive, false};
   for (const char* key : kTopKeys)
-    if (normal == UpperCase(key)) return "a registry key the system needs";
+    if (normal == UpperCase(key)) return {kIdsPlaceSystemKey, false};
   for (const char* root : kSoftwareRoots)
     for (const char* key : kSoftwareKeys)
-      if (normal == UpperCase(std::string(root) + key)) return "a registry key the system needs";
-  return std::string();
+      if (normal == UpperCase(std::string(root) + key)) return {kIdsPlaceSystemKey, false};
+  return {};
 }
 
-std::string ProtectedPlaces::ReasonFor(int finding_kind, const std::string& path) const {
+ProtectionReason ProtectedPlaces::ReasonIdFor(int finding_kind, const std::string& path) const {
   switch (finding_kind) {
     case kKindRegistryKey:
       return ReasonForKey(path);
     case kKindRegistryValue:
-      return std::string();
+      return {};
     case kKindFolder:
       return ReasonForFileOrFolder(path, true);
     default:
       return ReasonForFileOrFolder(path, false);
   }
+}
+
+std::string ProtectedPlaces::ReasonFor(int finding_kind, const std::string& path) const {
+  return ReasonText(ReasonIdFor(finding_kind, path), nullptr);
+}
+
+std::string ReasonText(const ProtectionReason& reason, RemedyHost* host) {
+  if (reason.id == 0) return std::string();
+  auto text = [host](int id, const std::string& name) {
+    return host != nullptr ? host->Text(id, name) : PortableText(id, name);
+  };
+  std::string what = text(reason.id, std::string());
+  return reason.holds ? text(kIdsPlaceHolds, what) : what;
 }

@@ -12,6 +12,19 @@
 #include <vector>
 
 class PathVariableTable;
+class RemedyHost;
+
+// Why a place stays: the string id (remedy/removal_messages.h) of what the
+// place is, and whether the finding only holds it (a folder around it);
+// id 0 when it may go.
+struct ProtectionReason {
+  int id = 0;
+  bool holds = false;
+};
+
+// The reason as a text in the host's wording (RemedyHost::Text), or in the
+// portable one when host is null; "" for no reason.
+std::string ReasonText(const ProtectionReason& reason, RemedyHost* host);
 
 class ProtectedPlaces {
  public:
@@ -22,20 +35,23 @@ class ProtectedPlaces {
   // Why a finding of this kind at path must stay; "" when it may go.
   // Registry values are never protected; keys, files, modules, cookies,
   // folders and process images are.
+  // In the portable wording, as the removal log has it.
   std::string ReasonFor(int finding_kind, const std::string& path) const;
+  // The same by string id, for the texts the user is shown.
+  ProtectionReason ReasonIdFor(int finding_kind, const std::string& path) const;
 
  private:
-  std::string ReasonForFileOrFolder(const std::string& path, bool folder) const;
-  std::string ReasonForKey(const std::string& path) const;
+  ProtectionReason ReasonForFileOrFolder(const std::string& path, bool folder) const;
+  ProtectionReason ReasonForKey(const std::string& path) const;
 
   // Upper-case folder paths without a trailing "\", with what they are.
-  std::vector<std::pair<std::string, std::string>> folders_;
+  std::vector<std::pair<std::string, int>> folders_;
   // Folders whose direct sub-folders are protected too (the profiles folder).
-  std::vector<std::pair<std::string, std::string>> parents_;
+  std::vector<std::pair<std::string, int>> parents_;
   // Folders whose contents are protected too (this program's).
-  std::vector<std::pair<std::string, std::string>> trees_;
+  std::vector<std::pair<std::string, int>> trees_;
   // Upper-case full paths of files.
-  std::vector<std::pair<std::string, std::string>> files_;
+  std::vector<std::pair<std::string, int>> files_;
 };
 
 #endif  // QX_REMEDY_PROTECTED_PLACES_H_

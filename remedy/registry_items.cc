@@ -94,7 +94,7 @@ bool DeleteRegistryValue(RegistryStore* store, RemedyHost* host, const RegistryV
   }
   uint32_t error = store->DeleteValue(key, value.name);
   if (error_out != nullptr) *error_out = error;
-  if (error != 0) host->Notify(host->ErrorText(error), kErrorCaption, RemedyHost::kInformation);
+  if (error != 0) host->Notify(host->ErrorText(error), host->Text(kIdsErrorCaption), RemedyHost::kInformation);
   store->Close(key);
   return error == 0;
 }

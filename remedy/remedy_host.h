@@ -55,6 +55,17 @@ class RemedyHost {
   virtual bool Confirm(const std::string& text, const std::string& caption) = 0;
   // The system's message text for an error code; "" when it has none.
   virtual std::string ErrorText(uint32_t code) = 0;
+
+  // A text the user is shown, by its string id (remedy/removal_messages.h),
+  // with "%s" replaced by name. The program loads it from its string table;
+  // this default is the portable wording, for a front end without one.
+  virtual std::string Text(int id, const std::string& name = std::string());
 };
+
+// Replaces the first "%s" of text by name (taken as it is, "%" included).
+std::string WithName(std::string text, const std::string& name);
+
+// The portable wording of a text by its string id, with name in it.
+std::string PortableText(int id, const std::string& name);
 
 #endif  // QX_REMEDY_REMEDY_HOST_H_

@@ -97,11 +97,14 @@ RemovalOutcome RemovalEngine::DeleteChecked(const std::vector<RemovalRow>& rows,
     // stay, and the log says so.
     // A process is judged by its image.
     const std::string& place = finding.kind == kKindProcess ? finding.image_path : finding.path;
-    const std::string why = protected_ != nullptr ? protected_->ReasonFor(finding.kind, place) : "";
+    const ProtectionReason reason =
+        protected_ != nullptr ? protected_->ReasonIdFor(finding.kind, place) : ProtectionReason();
     RemovalRowResult result;
     result.row = row;
-    if (!why.empty()) {
-      log.Write(LeftInPlaceLogLine(finding, why));
+    if (reason.id != 0) {
+      // The log keeps one wording; the user reads the program's own.
+      const std::string why = ReasonText(reason, host_);
+      log.Write(LeftInPlaceLogLine(finding, ReasonText(reason, nullptr)));
       outcome.left_in_place.push_back(finding.path + " (" + why + ")");
       result.result = RemovalResult::kProtected;
       result.why = why;

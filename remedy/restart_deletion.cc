@@ -29,10 +29,10 @@ bool ScheduleDeleteAtRestart(Env* env, RemedyHost* host, const std::string& path
       recorded = ScheduleInWininit(env, host->WindowsFolder(), path);
       break;
     default:
-      host->Notify(kUnknownWindowsText, kAppCaption, RemedyHost::kStop);
+      host->Notify(host->Text(kIdsUnknownWindows), host->Text(kIdsAppCaption), RemedyHost::kStop);
       host->RequestQuit();
       return false;
   }
-  if (!recorded) host->Notify(kScheduleErrorText, kAppCaption, RemedyHost::kPlain);
+  if (!recorded) host->Notify(host->Text(kIdsScheduleError), host->Text(kIdsAppCaption), RemedyHost::kPlain);
   return recorded;
 }

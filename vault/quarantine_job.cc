@@ -55,16 +55,19 @@ QuarantineJob::QuarantineJob(Env* env, RegistryStore* registry, RemedyHost* host
                              std::string folder)
     : env_(env), registry_(registry), host_(host), progress_(progress), folder_(std::move(folder)) {}
 
-void QuarantineJob::QuarantineAll(std::vector<QuarantineRequest> items) {
+bool QuarantineJob::QuarantineAll(std::vector<QuarantineRequest> items) {
   results_.clear();
   SortByQuarantineKind(&items);
   for (size_t i = 0; i < items.size(); ++i) {
+    if (progress_->Cancelled()) return false;
     const std::string path(items[i].record.Path());
     QuarantineItemResult result;
     result.tag = items[i].tag;
     result.path = path;
-    const std::string why = protected_ != nullptr ? protected_->ReasonFor(FindingKindOf(items[i].record.kind), path) : "";
-    if (!why.empty()) {
+    const ProtectionReason reason =
+        protected_ != nullptr ? protected_->ReasonIdFor(FindingKindOf(items[i].record.kind), path) : ProtectionReason();
+    if (reason.id != 0) {
+      const std::string why = ReasonText(reason, host_);
       progress_->AddFailure(path + " (" + why + ")");
       result.state = QuarantineItemResult::kProtected;
       result.why = why;
@@ -72,24 +75,30 @@ void QuarantineJob::QuarantineAll(std::vector<QuarantineRequest> items) {
       continue;
     }
     why_.clear();
+    // An item that is in the quarantine is done, whenever the cancel came;
+    // one the cancel left where it was is no failure to report.
     const bool done = Quarantine(i, items.size(), items[i]);
-    if (!done && !progress_->Cancelled()) progress_->AddFailure(path);
     result.state = done ? QuarantineItemResult::kDone
                         : progress_->Cancelled() ? QuarantineItemResult::kCancelled : QuarantineItemResult::kFailed;
     result.why = done ? std::string() : why_;
     results_.push_back(result);
-    if (progress_->Cancelled()) break;
+    if (done) {
+      progress_->AddMoved(path);
+    } else {
+      if (progress_->Cancelled()) return false;
+      progress_->AddFailure(path);
+    }
   }
+  return true;
 }
 
-void QuarantineJob::RestoreAll(const std::vector<std::string>& files) {
+bool QuarantineJob::RestoreAll(const std::vector<std::string>& files) {
   results_.clear();
   for (size_t i = 0; i < files.size(); ++i) {
+    if (progress_->Cancelled()) return false;
     std::string item_path;
     why_.clear();
     const bool done = Restore(i, files.size(), files[i], &item_path);
-    // An item the cancel left in the quarantine is no failure to report.
-    if (!done && !progress_->Cancelled()) progress_->AddFailure(item_path.empty() ? files[i] : item_path);
     QuarantineItemResult result;
     result.tag = i;
     result.path = item_path;
@@ -97,8 +106,15 @@ void QuarantineJob::RestoreAll(const std::vector<std::string>& files) {
                         : progress_->Cancelled() ? QuarantineItemResult::kCancelled : QuarantineItemResult::kFailed;
     result.why = done ? std::string() : why_;
     results_.push_back(result);
-    if (progress_->Cancelled()) break;
+    if (done) {
+      progress_->AddMoved(item_path);
+    } else {
+      // An item the cancel left in the quarantine is no failure to report.
+      if (progress_->Cancelled()) return false;
+      progress_->AddFailure(item_path.empty() ? files[i] : item_path);
+    }
   }
+  return true;
 }
 
 QuarantineJob::CopyResult QuarantineJob::Copy(SequentialFile* in, uint64_t total, WritableFile* out, size_t chunk,
@@ -315,8 +331,10 @@ bool QuarantineJob::RestoreFile(const QuarantineItem& item, SequentialFile* in, 
     why_ = "a folder is at its place";
     return false;
   }
-  if (taken && !host_->Confirm(path.substr(slash + 1) + kReplaceQuestionTail, kAppCaption)) {
+  if (taken && !host_->Confirm(host_->Text(kIdsReplaceQuestion, path.substr(slash + 1)), host_->Text(kIdsAppCaption))) {
     why_ = "a file is at its place: both it and the quarantined item are kept";
+    return false;
+  }
     return false;
   }
   // The copy is made beside the item and takes its name only once whole.

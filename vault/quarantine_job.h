@@ -52,13 +52,15 @@ class QuarantineJob {
 
   // Sorts the items by kind and quarantines them one by one until done or
   // cancelled; an item that stays where it was, other than by the cancel,
-  // is reported as a failure.
-  void QuarantineAll(std::vector<QuarantineRequest> items);
+  // is reported as a failure. False when a cancel kept an item from being
+  // done (one it stopped, or one not begun); a cancel that came once the
+  // last item was done changes nothing, and the run is whole.
+  bool QuarantineAll(std::vector<QuarantineRequest> items);
   // Restores the quarantine files one by one until done or cancelled (a
   // copy stops at its next chunk); each that cannot be put back, other than
   // by the cancel, is reported by its item's path (or its own path when that
-  // could not be read).
-  void RestoreAll(const std::vector<std::string>& files);
+  // could not be read). False as for QuarantineAll.
+  bool RestoreAll(const std::vector<std::string>& files);
 
   // What became of each item of the last QuarantineAll or RestoreAll, in
   // the order they were taken; items the cancel left out are not listed.

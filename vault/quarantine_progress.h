@@ -20,6 +20,9 @@ class QuarantineProgress {
   // The original path of an item that stayed where it was (quarantine) or
   // could not be put back (restore).
   virtual void AddFailure(const std::string& path) = 0;
+  // The original path of an item now in the quarantine (quarantine) or back
+  // at its place (restore); what a cancelled run did is told from these.
+  virtual void AddMoved(const std::string& /*path*/) {}
 };
 
 #endif  // QX_VAULT_QUARANTINE_PROGRESS_H_

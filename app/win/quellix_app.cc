@@ -4,11 +4,14 @@
 
 #include "app/win/globals.h"
 #include "app/win/wizard_frame_dlg.h"
+#include "fw/win/error_mode.h"
 #include "fw/win/message_box.h"
 #include "res/resource.h"
 #include "ui/win/adver_dialog.h"
 
 BOOL CQuellixApp::InitInstance() {
+  // Before the first worker thread (the advert's animation) starts.
+  SetProgramErrorMode();
   InitCommonControls();
   CWinApp::InitInstance();
   // The dialogs host no ActiveX controls, so there is no container to enable.

@@ -17,20 +17,20 @@ RemovalOutcome DeleteCheckedFindings(const std::vector<RemovalRow>& rows, HWND o
   ProtectedPlaces places(TheThreatDatabase().PathVariables(), Env::Default()->ProgramFolder());
   engine.SetProtectedPlaces(&places);
   RemovalOutcome outcome = engine.DeleteChecked(rows, log_folder);
+  RemedyHost* host = WinRemedyHost::Default();
+  const std::string caption = host->Text(kIdsAppCaption);
   if (!outcome.left_in_place.empty()) {
-    std::string text = kLeftInPlaceIntro;
+    std::string text = host->Text(kIdsLeftInPlace);
     for (const std::string& item : outcome.left_in_place) text += "\n" + item;
-    QxMessageBox(owner, text.c_str(), kAppCaption, MB_ICONINFORMATION);
+    QxMessageBox(owner, text.c_str(), caption.c_str(), MB_ICONINFORMATION);
   }
   switch (outcome.message_id) {
     case kIdsNoItemsSelected:
-      QxMessageBox(owner, kNoItemsSelectedText, kAppCaption, MB_ICONSTOP);
+      QxMessageBox(owner, host->Text(kIdsNoItemsSelected).c_str(), caption.c_str(), MB_ICONSTOP);
       break;
     case kIdsAllItemsDeleted:
-      QxMessageBox(owner, kAllItemsDeletedText, kAppCaption, MB_ICONINFORMATION);
-      break;
     case kIdsNotAllItemsDeleted:
-      QxMessageBox(owner, kNotAllItemsDeletedText, kAppCaption, MB_ICONINFORMATION);
+      QxMessageBox(owner, host->Text(outcome.message_id).c_str(), caption.c_str(), MB_ICONINFORMATION);
       break;
     default:  // the command did not run: nothing is shown
       break;

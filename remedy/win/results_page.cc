@@ -172,7 +172,16 @@ void CListOfSpywareFoundDlg::OnQuarantine() {
   CQuarantineProcessingDlg progress(this);
   progress.SetJob(job);
   progress.SetMode(CQuarantineProcessingDlg::kQuarantine);
-  if (progress.DoModal() != IDOK) return;  // cancelled: no success message
+  if (progress.DoModal() != IDOK) {
+    // Cancelled: no success message, but the rows stay, so the items that
+    // went in before the cancel are named.
+    if (!progress.Moved().empty()) {
+      std::string moved;
+      for (const std::string& path : progress.Moved()) moved += "\n" + ShortenedForMessage(path);
+      AfxMessageBox((AfxLoadString(IDS_QUARANTINE_CANCELLED) + moved).c_str(), MB_ICONINFORMATION);
+    }
+    return;
+  }
   if (progress.Failures().empty()) {
     AfxMessageBox(IDS_QUARANTINED, MB_ICONINFORMATION);
     return;

@@ -3,6 +3,10 @@
 #include <windows.h>
 
 #include "fw/win/message_box.h"
+#include "fw/win/module.h"
+#include "fw/win/win_app.h"
+#include "remedy/removal_messages.h"
+#include "res/resource.h"
 #include "remedy/win/module_registration.h"
 #include "base/win/system_message.h"
 #include "remedy/windows_folder.h"
@@ -79,3 +83,23 @@ bool WinRemedyHost::Confirm(const std::string& text, const std::string& caption)
 }
 
 std::string WinRemedyHost::ErrorText(uint32_t code) { return SystemMessageText(code); }
+
+// The portable ids are the string table's.
+static_assert(kIdsReadOnlyQuestion == IDS_READ_ONLY_QUESTION && kIdsWarningCaption == IDS_WARNING_CAPTION &&
+                  kIdsErrorCaption == IDS_ERROR_CAPTION && kIdsScheduleError == IDS_SCHEDULE_ERROR &&
+                  kIdsUnknownWindows == IDS_UNKNOWN_WINDOWS && kIdsLeftInPlace == IDS_LEFT_IN_PLACE &&
+                  kIdsReplaceQuestion == IDS_REPLACE_QUESTION && kIdsNoItemsSelected == IDS_NO_ITEMS_SELECTED &&
+                  kIdsAllItemsDeleted == IDS_ALL_DELETED && kIdsNotAllItemsDeleted == IDS_NOT_ALL_DELETED &&
+                  kIdsAppCaption == AFX_IDS_APP_TITLE && kIdsPlaceDriveRoot == IDS_PLACE_DRIVE_ROOT &&
+                  kIdsPlaceWindowsFolder == IDS_PLACE_WINDOWS_FOLDER &&
+                  kIdsPlaceSystemFolder == IDS_PLACE_SYSTEM_FOLDER &&
+                  kIdsPlaceProgramFiles == IDS_PLACE_PROGRAM_FILES && kIdsPlaceCommonFiles == IDS_PLACE_COMMON_FILES &&
+                  kIdsPlaceShellFolder == IDS_PLACE_SHELL_FOLDER && kIdsPlaceStartFile == IDS_PLACE_START_FILE &&
+                  kIdsPlaceProfile == IDS_PLACE_PROFILE && kIdsPlaceProfiles == IDS_PLACE_PROFILES &&
+                  kIdsPlaceProgramFolder == IDS_PLACE_PROGRAM_FOLDER && kIdsPlaceHive == IDS_PLACE_HIVE &&
+                  kIdsPlaceSystemKey == IDS_PLACE_SYSTEM_KEY && kIdsPlaceHolds == IDS_PLACE_HOLDS,
+              "remedy/removal_messages.h and res/resource.h differ");
+
+std::string WinRemedyHost::Text(int id, const std::string& name) {
+  return WithName(AfxLoadString(static_cast<UINT>(id)), name);
+}

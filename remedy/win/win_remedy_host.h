@@ -24,6 +24,8 @@ class WinRemedyHost : public RemedyHost {
   Answer Ask(const std::string& text, const std::string& caption) override;
   bool Confirm(const std::string& text, const std::string& caption) override;
   std::string ErrorText(uint32_t code) override;
+  // From the program's string table.
+  std::string Text(int id, const std::string& name = std::string()) override;
 };
 
 #endif  // QX_REMEDY_WIN_WIN_REMEDY_HOST_H_

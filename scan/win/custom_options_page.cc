@@ -3,7 +3,6 @@
 #include <shlobj.h>
 
 #include "fw/win/com_init.h"
-#include "fw/win/error_mode.h"
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
 #include "res/resource.h"
@@ -43,8 +42,8 @@ BOOL CSpyWareCustomSearchOptions::OnInitDialog() {
 }
 
 void CSpyWareCustomSearchOptions::FillDriveTree() {
-  // The labels and icons of empty removable drives fail quietly.
-  CCriticalErrorBoxesOff no_disk_boxes;
+  // The labels and icons of empty removable drives fail quietly under the
+  // error mode set at start-up.
   SHFILEINFOA info = {};
   HIMAGELIST system = reinterpret_cast<HIMAGELIST>(
       SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));

@@ -1,7 +1,6 @@
 #include "scan/win/scan_thread.h"
 
 #include "db/database_instance.h"
-#include "fw/win/error_mode.h"
 #include "db/threat_database.h"
 #include "scan/found_list.h"
 #include "scan/scan_options.h"
@@ -31,8 +30,7 @@ CScanThread::~CScanThread() {
 
 int CScanThread::Run() {
   // A drive chosen for the scan may be an empty removable one: its walk
-  // fails quietly, as every error of the scanned system does.
-  CCriticalErrorBoxesOff no_disk_boxes;
+  // fails quietly under the error mode set at start-up.
   m_driver->Run();
   return 0;
 }

@@ -114,6 +114,13 @@ TEST(ProtectedPlacesTest, Table) {
   EXPECT_EQ("a registry hive", none.ReasonFor(kKindRegistryKey, "HKEY_USERS"));
 }
 
+// A host whose texts are its own (as the program's come from its string
+// table): the messages use them, the removal log keeps its one wording.
+class OwnWordingHost : public FakeHost {
+ public:
+  std::string Text(int id, const std::string& name) override { return "<" + FakeHost::Text(id, name) + ">"; }
+};
+
 // The Delete command leaves them, tells why in one list, and logs it; the
 // quarantine leaves them too and names them with the reason.
 TEST(ProtectedPlacesTest, RemovalAndQuarantineLeaveThem) {
@@ -125,7 +132,7 @@ TEST(ProtectedPlacesTest, RemovalAndQuarantineLeaveThem) {
   env.AddFile("D:\\Temp\\evil.exe", "MZ");
   MemoryRegistry registry;
   registry.SetValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft", "v", "x");
-  FakeHost host;
+  OwnWordingHost host;
   ProtectedPlaces places(Folders(), env.ProgramFolder());
 
   RemovalEngine engine(&env, &registry, &host);
@@ -139,9 +146,9 @@ TEST(ProtectedPlacesTest, RemovalAndQuarantineLeaveThem) {
   std::vector<RemovalRow> rows;
   for (const FoundItem& f : findings) rows.push_back({&f, true});
   RemovalOutcome outcome = engine.DeleteChecked(rows, "C:\\Program\\Log\\Remove\\");
-  EXPECT_EQ((std::vector<std::string>{"D:\\OS\\System32\\kernel32.dll (a file Windows needs to start)",
-                                      "D:\\People\\ann\\My Documents (a shell folder)",
-                                      "HKEY_LOCAL_MACHINE\\SOFTWARE (a registry key the system needs)"}),
+  EXPECT_EQ((std::vector<std::string>{"D:\\OS\\System32\\kernel32.dll (<a file Windows needs to start>)",
+                                      "D:\\People\\ann\\My Documents (<a shell folder>)",
+                                      "HKEY_LOCAL_MACHINE\\SOFTWARE (<a registry key the system needs>)"}),
             outcome.left_in_place);
   EXPECT_EQ((std::vector<size_t>{3}), outcome.rows_to_remove);
   EXPECT_EQ("MZ", env.Data("D:\\OS\\System32\\kernel32.dll"));
@@ -164,8 +171,8 @@ TEST(ProtectedPlacesTest, RemovalAndQuarantineLeaveThem) {
   MakeQuarantineRequest(kQuarantineFile, "D:\\OS\\System32\\kernel32.dll", "", &items[0]);
   MakeQuarantineRequest(kQuarantineRegistryKey, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft", "", &items[1]);
   job.QuarantineAll(items);
-  EXPECT_EQ((std::vector<std::string>{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft (a registry key the system needs)",
-                                      "D:\\OS\\System32\\kernel32.dll (a file Windows needs to start)"}),
+  EXPECT_EQ((std::vector<std::string>{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft (<a registry key the system needs>)",
+                                      "D:\\OS\\System32\\kernel32.dll (<a file Windows needs to start>)"}),
             progress.failures);
   EXPECT_TRUE(env.FilesIn("C:\\Program\\Quarantine").empty());
   EXPECT_TRUE(registry.HasKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft"));

@@ -136,8 +136,11 @@ class MemoryEnv : public Env {
     else if (held.count(k)) code = kErrorSharingViolation;
     if (code != 0) return Fail(error, code);
     entries_.erase(it);
+    if (after_remove) after_remove(path);
     return true;
   }
+  // Run after each file this Env deleted, with its path.
+  std::function<void(const std::string&)> after_remove;
 
   bool FileExists(const std::string& path) override { return Has(path); }
 
@@ -294,7 +297,10 @@ class FakeHost : public RemedyHost {
     calls.push_back("end " + std::to_string(id));
     return id != unendable_id;
   }
-  void UnregisterModule(const std::string& path) override { calls.push_back("unregister " + path); }
+  void UnregisterModule(const std::string& path) override {
+    calls.push_back("unregister " + path);
+    if (while_unregistering) while_unregistering();
+  }
   void RegisterModule(const std::string& path) override { calls.push_back("register " + path); }
   bool PlatformFamily(uint32_t* f) override {
     if (!knows_family) return false;
@@ -337,6 +343,7 @@ class FakeHost : public RemedyHost {
   std::vector<std::string> calls, restart_records, notices;
   std::deque<Answer> answers;
   std::deque<bool> confirmations;
+  std::function<void()> while_unregistering;
 };
 
 // Records a job's reports; cancels when the bar has moved cancel_at times.
@@ -353,10 +360,11 @@ class FakeProgress : public QuarantineProgress {
   }
   bool Cancelled() const override { return cancelled; }
   void AddFailure(const std::string& path) override { failures.push_back(path); }
+  void AddMoved(const std::string& path) override { moved.push_back(path); }
 
   int cancel_at = 0;
   bool cancelled = false;
-  std::vector<std::string> items, counters, failures;
+  std::vector<std::string> items, counters, failures, moved;
   std::vector<int> ranges, positions;
 };
 

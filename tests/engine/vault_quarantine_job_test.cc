@@ -482,6 +482,64 @@ TEST_F(QuarantineJobTest, CancelAfterAModuleIsUnregisteredFinishesIt) {
   EXPECT_EQ("later", env_.Data("C:\\after.exe"));  // the cancel holds for what follows
 }
 
+// A cancel counts only for what it kept from happening: an item whose
+// original was already deleted (or put back and its quarantine file
+// deleted), or a module already unregistered, is done, and a run whose last
+// item was done that way is whole.
+TEST_F(QuarantineJobTest, CancelAfterAnItemIsDoneLeavesItDone) {
+  const std::string docs = "C:\\Docs\\";
+  struct Case {
+    const char* why;
+    bool restore;
+    std::vector<QuarantineRequest> items;  // or restore the files of these
+    bool on_unregister;                    // cancel then; else after the first deletion
+    bool whole;
+    std::vector<std::string> left;  // where they were before the run
+  } cases[] = {
+      {"the only file, once deleted", false, {Request(kQuarantineFile, docs + "a.txt")}, false, true, {}},
+      {"the first of two files", false,
+       {Request(kQuarantineFile, docs + "a.txt"), Request(kQuarantineFile, docs + "b.txt")}, false, false,
+       {docs + "b.txt"}},
+      {"the only module, while it is unregistered", false, {Request(kQuarantineModule, docs + "a.txt")}, true, true,
+       {}},
+      {"the only restore, once its file is gone", true, {Request(kQuarantineFile, docs + "a.txt")}, false, true, {}},
+      {"the first of two restores", true,
+       {Request(kQuarantineFile, docs + "a.txt"), Request(kQuarantineFile, docs + "b.txt")}, false, false,
+       {std::string(kVault) + "1.dat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    MemoryEnv env;
+    FakeHost host;
+    FakeProgress progress;
+    env.AddFolder(kVault);
+    env.AddFolder(docs);
+    std::vector<std::string> files;
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      const std::string path(c.items[i].record.Path());
+      if (c.restore) {
+        files.push_back(std::string(kVault) + std::to_string(i) + ".dat");
+        env.AddFile(files.back(), Image(c.items[i].record.kind, path, "bytes"));
+      } else {
+        env.AddFile(path, "bytes");
+      }
+    }
+    if (c.on_unregister) host.while_unregistering = [&] { progress.cancelled = true; };
+    else env.after_remove = [&](const std::string&) { progress.cancelled = true; };
+    QuarantineJob job(&env, &registry_, &host, &progress, kVault);
+    const bool whole = c.restore ? job.RestoreAll(files) : job.QuarantineAll(c.items);
+    EXPECT_EQ(c.whole, whole);
+    EXPECT_TRUE(progress.failures.empty());
+    // The first item is done in every case, and told as done.
+    ASSERT_FALSE(progress.moved.empty());
+    EXPECT_EQ(docs + "a.txt", progress.moved[0]);
+    EXPECT_EQ(c.whole ? c.items.size() : 1u, progress.moved.size());
+    if (c.restore) EXPECT_EQ("bytes", env.Data(docs + "a.txt"));
+    else EXPECT_FALSE(env.Has(docs + "a.txt"));
+    for (const std::string& path : c.left) EXPECT_TRUE(env.Has(path)) << path;
+  }
+}
+
 TEST_F(QuarantineJobTest, RestoreKeepsWhatItCannotPutBack) {
   auto store = [&](const std::string& name, const std::string& bytes) {
     env_.AddFile(kVault + name, bytes);

@@ -15,6 +15,7 @@
 #include "db/database_instance.h"
 #include "db/payload_writer.h"
 #include "db/threat_database.h"
+#include "fw/win/message_box.h"
 #include "gtest/gtest.h"
 #include "report/win/investigation_report.h"
 #include "res/resource.h"
@@ -212,6 +213,52 @@ TEST(ReportOfAScan, TheWithheldFindingOfAScanIsMailed) {
             std::string::npos)
       << journal;
   EXPECT_TRUE(bed.TempFiles().empty());
+  TheScanOptions().Clear();
+  TheThreatDatabase().Clear();
+}
+
+// The error mode is the process's own, set once when the program starts: a
+// scan leaves it as it is from start to end, so that a restore or a
+// registration helper running meanwhile neither clears it nor has a scan's
+// change stick. The mode is read while the scan thread tells of its report.
+TEST(ReportOfAScan, TheScanLeavesTheErrorModeAsItIs) {
+  TheThreatDatabase().Clear();
+  TheScanOptions().Clear();
+  TheFoundList().clear();
+  scantest::ScratchFolder scratch;
+  scratch.File("notes.txt", "notes");
+  scantest::DbBuilder db;
+  db.Item(kSectionB, "notes.txt", db.Threat("Withheld Adware", 1));
+  ASSERT_TRUE(db.Load(&TheThreatDatabase()));
+  TheScanOptions().folders.push_back(scratch.root());
+  using GetErrorModeFunction = UINT(WINAPI*)();
+  auto get_error_mode = reinterpret_cast<GetErrorModeFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetErrorMode")));
+  ASSERT_NE(get_error_mode, nullptr);
+
+  MailBed bed;
+  bed.Set("QXTEST_MAPI_SEND", "0");
+  const UINT before = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+  std::atomic<int> boxes{0};
+  std::atomic<UINT> during_scan{0xFFFFFFFF};
+  MessageBoxHandler previous = SetMessageBoxHandler([&](HWND, const char*, const char*, UINT) {
+    if (boxes++ == 0) during_scan = get_error_mode();  // the scan thread's box
+    return IDOK;
+  });
+  HWND host = CreateWindowExA(0, "Static", "Quellix Free", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 560, 460,
+                              nullptr, nullptr, nullptr, nullptr);
+  {
+    CQuellixScanningGlg page;
+    ASSERT_TRUE(page.Create(CQuellixScanningGlg::IDD, host));
+    page.StartScan();
+    EXPECT_TRUE(gui::PumpUntil([&] { return boxes >= 2; }));
+    page.DestroyWindow();
+  }
+  DestroyWindow(host);
+  SetMessageBoxHandler(previous);
+  EXPECT_EQ(during_scan.load(), static_cast<UINT>(SEM_NOOPENFILEERRORBOX));
+  EXPECT_EQ(get_error_mode(), static_cast<UINT>(SEM_NOOPENFILEERRORBOX));
+  SetErrorMode(before);
   TheScanOptions().Clear();
   TheThreatDatabase().Clear();
 }

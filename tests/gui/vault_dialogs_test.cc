@@ -423,7 +423,12 @@ TEST_F(ResultsQuarantine, CancelLeavesTheItemsDoneAndTheOriginalOfTheCopyInProgr
   ASSERT_NE(nullptr, dialog.load());
   EXPECT_TRUE(g_cancel_at.pressed);
   EXPECT_EQ("2 of 2 items", g_cancel_at.counter);
-  EXPECT_TRUE(boxes.boxes.empty());  // no success message after Cancel
+  // No success message after Cancel; the item that went in before it is
+  // named, as its row stays.
+  ASSERT_EQ(1u, boxes.boxes.size());
+  EXPECT_EQ("The quarantine was cancelled. These items were quarantined before it stopped:\n" + file_,
+            boxes.boxes[0].text);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), boxes.boxes[0].type & MB_ICONMASK);
   // The job ends its copy at the next chunk and removes its partial file,
   // and the dialog closes only once it has: nothing is left to wait for.
   ASSERT_EQ(1u, vault_.Files().size());
@@ -434,6 +439,46 @@ TEST_F(ResultsQuarantine, CancelLeavesTheItemsDoneAndTheOriginalOfTheCopyInProgr
   EXPECT_EQ(file_, item.Path());
   EXPECT_FALSE(Exists(file_));
   EXPECT_TRUE(bytes == ReadBytes(big));
+  page.DestroyWindow();
+}
+
+// Presses the progress dialog's Cancel when the job names the item it is
+// about to quarantine: for a module, before it is unregistered.
+std::string g_cancel_when_item;
+bool g_cancel_pressed = false;
+
+LRESULT CALLBACK CancelAtItem(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && call->message == WM_SETTEXT && !g_cancel_pressed &&
+      GetDlgCtrlID(call->hwnd) == IDC_QUARANTINE_ITEM &&
+      std::string(reinterpret_cast<const char*>(call->lParam)) == "Current item: " + g_cancel_when_item) {
+    g_cancel_pressed = true;
+    HWND dialog = GetParent(call->hwnd);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_QUARANTINE_CANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_QUARANTINE_CANCEL)));
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Once a module is unregistered it goes into the quarantine whatever a
+// cancel says; when it was the last item, the run is whole and the user is
+// told the items are quarantined, not left to think they were cancelled.
+TEST_F(ResultsQuarantine, CancelThatStopsNothingReportsTheItemsQuarantined) {
+  gui::BoxRecorder boxes;
+  PageHost host;
+  CListOfSpywareFoundDlg page;
+  ASSERT_TRUE(page.Create(CListOfSpywareFoundDlg::IDD, host.hwnd));
+  page.List().SetCheck(2, TRUE);  // the module alone
+  g_cancel_when_item = module_;
+  g_cancel_pressed = false;
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, &CancelAtItem, nullptr, GetCurrentThreadId());
+  Press(page, IDC_RESULTS_QUARANTINE);
+  UnhookWindowsHookEx(hook);
+  EXPECT_TRUE(g_cancel_pressed);
+  ASSERT_EQ(1u, boxes.boxes.size());
+  EXPECT_EQ("Items selected are successfully quarantined", boxes.boxes[0].text);
+  EXPECT_FALSE(Exists(module_));
+  ASSERT_EQ(1u, vault_.Files().size());
   page.DestroyWindow();
 }
 

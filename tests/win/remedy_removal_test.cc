@@ -14,6 +14,7 @@
 #include "db/item_kind.h"
 #include "db/threat_database.h"
 #include "db/threat_record.h"
+#include "fw/win/error_mode.h"
 #include "remedy/folder_remover.h"
 #include "remedy/item_exists.h"
 #include "remedy/log_file.h"
@@ -268,7 +269,8 @@ TEST_F(RemovalTest, RegistryPathsThatNameNoKeyDoNothing) {
   RemovalOutcome outcome = Run();
   // The hives are left in place and named in one message, then the result.
   ASSERT_EQ(2u, boxes_.shown.size());
-  EXPECT_EQ(std::string(kLeftInPlaceIntro) + "\nHKEY_CURRENT_USER (a registry hive)\nHKEY_CURRENT_USER\\ (a registry hive)",
+  EXPECT_EQ(std::string("These items were left in place, because Windows or this program needs them:") +
+                "\nHKEY_CURRENT_USER (a registry hive)\nHKEY_CURRENT_USER\\ (a registry hive)",
             boxes_.shown[0].text);
   EXPECT_EQ(kIdsAllItemsDeleted, outcome.message_id);
   EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, key.c_str(), "Run1"));
@@ -367,6 +369,46 @@ TEST_F(RemovalTest, RegistrationHelperResults) {
   EXPECT_EQ(ModuleRegistrationResult::kTimedOut, RegisterModule(hang, 1000));
   // The ended helper holds the file no longer.
   EXPECT_TRUE(DeleteFileA(hang.c_str()));
+}
+
+// Every text removal, quarantine and restore show is in the string table,
+// the same as the wording a front end without the table shows, with the
+// name put where it belongs.
+TEST(RemedyTexts, EachIsInTheStringTableAsThePortableWordingHasIt) {
+  WinRemedyHost* host = WinRemedyHost::Default();
+  for (int id : {kIdsNoItemsSelected, kIdsAllItemsDeleted, kIdsNotAllItemsDeleted, kIdsReadOnlyQuestion,
+                 kIdsWarningCaption, kIdsErrorCaption, kIdsScheduleError, kIdsUnknownWindows, kIdsLeftInPlace,
+                 kIdsReplaceQuestion, kIdsAppCaption, kIdsPlaceDriveRoot, kIdsPlaceWindowsFolder,
+                 kIdsPlaceSystemFolder, kIdsPlaceProgramFiles, kIdsPlaceCommonFiles, kIdsPlaceShellFolder,
+                 kIdsPlaceStartFile, kIdsPlaceProfile, kIdsPlaceProfiles, kIdsPlaceProgramFolder, kIdsPlaceHive,
+                 kIdsPlaceSystemKey, kIdsPlaceHolds}) {
+    SCOPED_TRACE(id);
+    const std::string text = host->Text(id, "50%s.txt");
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(host->RemedyHost::Text(id, "50%s.txt"), text);
+  }
+  EXPECT_EQ("50%s.txt is read olny. Do you want to delete it?", host->Text(kIdsReadOnlyQuestion, "50%s.txt"));
+}
+
+// The program's error mode is set once, at start-up, keeping what it was
+// started with; running a registration helper never changes it, as other
+// threads rely on it meanwhile. (Windows passes the mode on to the helper;
+// Wine starts every process with its own, so that is not checked here.)
+TEST_F(RemovalTest, RegistrationHelperInheritsTheErrorModeSetAtStartUp) {
+  std::string good = scratch_ / "good.dll";
+  ASSERT_TRUE(CopyFileA((remedy_test::ProgramFolder() + "qxtest_unreg.dll").c_str(), good.c_str(), FALSE));
+  auto mode = [] {
+    UINT current = SetErrorMode(0);
+    SetErrorMode(current);
+    return current;
+  };
+  const UINT before = SetErrorMode(SEM_NOGPFAULTERRORBOX);  // as a parent may start it
+  SetProgramErrorMode();
+  const UINT program = SEM_NOGPFAULTERRORBOX | kProgramErrorMode;
+  EXPECT_EQ(program, mode());
+  EXPECT_EQ(ModuleRegistrationResult::kDone, UnregisterModule(good));
+  EXPECT_EQ(program, mode());
+  SetErrorMode(before);
 }
 
 // Every process of the image that was found ends, and only those: a copy

@@ -20,7 +20,6 @@
 #include "db/item_kind.h"
 #include "db/payload_writer.h"
 #include "db/threat_database.h"
-#include "fw/win/error_mode.h"
 #include "scan/md5.h"
 #include "scan/option_builder.h"
 #include "scan/scan_driver.h"
@@ -198,29 +197,6 @@ TEST_F(ScanWinTest, FolderWalkDoesNotFollowLinks) {
     EXPECT_EQ(FindingsWith("qxlinks"), (Strings{"5 Loop " + c.root + "\\back", "5 Loop " + c.root + "\\sub"}));
     EXPECT_EQ(status_.foldersProcessed, 2);
   }
-}
-
-// Volume queries over empty removable drives run without the system's "no
-// disk" box, and the error mode the program had comes back afterwards. (Wine
-// shows no such box, so the mode itself is what a test can see.)
-TEST(ScanWinPrefix, CriticalErrorBoxesAreOffOnlyWhileAsked) {
-  auto mode = [] {
-    UINT current = SetErrorMode(0);
-    SetErrorMode(current);
-    return current;
-  };
-  UINT before = SetErrorMode(SEM_NOGPFAULTERRORBOX);
-  {
-    CCriticalErrorBoxesOff off;
-    EXPECT_EQ(mode(), static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS));
-    {
-      CCriticalErrorBoxesOff nested;
-      EXPECT_EQ(mode(), static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS));
-    }
-    EXPECT_EQ(mode(), static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS));
-  }
-  EXPECT_EQ(mode(), static_cast<UINT>(SEM_NOGPFAULTERRORBOX));
-  SetErrorMode(before);
 }
 
 // The test bed's user folders are the prefix's own, not links to the home

@@ -55,14 +55,20 @@ BOOL CQuarantineProcessingDlg::OnInitDialog() {
 
 void CQuarantineProcessingDlg::OnQuarantineDone() {
   if (m_bDone) return;
-  // The job is at its end and waits for this notice to be handled.
+  // The job is at its end and waits for this notice to be handled. A
+  // cancel it had no item left to stop for (the last original was deleted,
+  // or the last module unregistered, before it came) ends the dialog as a
+  // run that completed: every item is where the user asked it to be.
+  bool whole = !m_bCancelled;
   if (m_link) {
     m_link->Cancel();
     m_failures = m_link->Failures();
+    m_moved = m_link->Moved();
+    whole = m_link->Whole();
   }
   m_bDone = true;
   m_animation.Stop();
-  EndDialog(m_bCancelled ? IDCANCEL : IDOK);
+  EndDialog(whole ? IDOK : IDCANCEL);
 }
 
 void CQuarantineProcessingDlg::OnCancel() {

@@ -29,8 +29,9 @@ class CQuarantineProcessingDlg : public CDialog {
   void SetJob(CQuarantineThread* job);
   void SetMode(Mode mode) { m_nMode = mode; }
 
-  // Ends with IDOK when the job reported its end, IDCANCEL when the user
-  // cancelled (once the job has stopped) or the job could not start.
+  // Ends with IDOK when the job reported its end with every item done or
+  // failed on its own, IDCANCEL when the user's cancel stopped it short
+  // (once the job has stopped) or the job could not start.
   BOOL OnInitDialog() override;
   void OnCancel() override;
   void OnOK() override {}  // Enter does not end the job's dialog
@@ -40,6 +41,9 @@ class CQuarantineProcessingDlg : public CDialog {
   // After an ending with IDOK: the original paths of the items the job
   // could not move.
   const std::vector<std::string>& Failures() const { return m_failures; }
+  // Once the job has ended, whichever way: the original paths of the items
+  // it moved, which a cancel leaves moved.
+  const std::vector<std::string>& Moved() const { return m_moved; }
 
  protected:
   void OnQuarantineDone();
@@ -52,6 +56,7 @@ class CQuarantineProcessingDlg : public CDialog {
   bool m_bDone;
   bool m_bCancelled;
   std::vector<std::string> m_failures;
+  std::vector<std::string> m_moved;
   CGifAnimation m_animation;
   CProgressCtrl m_progress;
 };

@@ -2,10 +2,11 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
 #include <utility>
 
+#include "fw/win/module.h"
 #include "res/messages.h"
+#include "res/resource.h"
 #include "base/env.h"
 #include "db/database_instance.h"
 #include "db/threat_database.h"
@@ -56,11 +57,15 @@ void CQuarantineLink::Send(HWND CQuarantineLink::*window, UINT message, WPARAM w
 }
 
 void CQuarantineLink::ShowItem(const std::string& path, size_t index, size_t count) {
-  std::string item = "Current item: " + path;
+  std::string item = AfxLoadString(IDS_CURRENT_ITEM) + path;
   Send(&CQuarantineLink::m_hItemLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(item.c_str()));
-  char counter[64];
-  std::snprintf(counter, sizeof counter, "%i of %i items", static_cast<int>(index + 1), static_cast<int>(count));
-  Send(&CQuarantineLink::m_hCounterLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(counter));
+  // "%i of %i items": the two numbers in the order they stand.
+  std::string counter = AfxLoadString(IDS_ITEM_COUNTER);
+  for (size_t number : {index + 1, count}) {
+    size_t at = counter.find("%i");
+    if (at != std::string::npos) counter.replace(at, 2, std::to_string(number));
+  }
+  Send(&CQuarantineLink::m_hCounterLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(counter.c_str()));
 }
 
 void CQuarantineLink::SetRange(int high) { Send(&CQuarantineLink::m_hProgress, PBM_SETRANGE32, 0, high); }
@@ -73,6 +78,19 @@ void CQuarantineLink::AddFailure(const std::string& path) {
   EnterCriticalSection(&m_failuresLock);
   m_failures.push_back(path);
   LeaveCriticalSection(&m_failuresLock);
+}
+
+void CQuarantineLink::AddMoved(const std::string& path) {
+  EnterCriticalSection(&m_failuresLock);
+  m_moved.push_back(path);
+  LeaveCriticalSection(&m_failuresLock);
+}
+
+std::vector<std::string> CQuarantineLink::Moved() const {
+  EnterCriticalSection(&m_failuresLock);
+  std::vector<std::string> copy = m_moved;
+  LeaveCriticalSection(&m_failuresLock);
+  return copy;
 }
 
 std::vector<std::string> CQuarantineLink::Failures() const {
@@ -114,11 +132,13 @@ int CQuarantineThread::Run() {
   QuarantineJob job(Env::Default(), &registry, WinRemedyHost::Default(), m_link.get(), m_folder);
   ProtectedPlaces places(TheThreatDatabase().PathVariables(), Env::Default()->ProgramFolder());
   job.SetProtectedPlaces(&places);
+  bool whole = true;
   if (m_mode == kRestore) {
-    job.RestoreAll(m_files);
+    whole = job.RestoreAll(m_files);
   } else if (m_mode == kQuarantine) {
-    job.QuarantineAll(std::move(m_items));
+    whole = job.QuarantineAll(std::move(m_items));
   }
+  m_link->SetWhole(whole);
   m_link->Done();
   return 1;
 }

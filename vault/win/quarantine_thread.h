@@ -35,6 +35,11 @@ class CQuarantineLink : public QuarantineProgress {
   void ClearCancel() { InterlockedExchange(&m_cancel, 0); }
   bool Cancelled() const override { return m_cancel != 0; }
 
+  // From the job before Done: whether every item had its turn, which a
+  // cancel that came after the last item was done leaves true.
+  void SetWhole(bool whole) { InterlockedExchange(&m_whole, whole ? 1 : 0); }
+  bool Whole() const { return m_whole != 0; }
+
   // From the job. Each sends to its window only while the dialog still
   // lends it; Done sends WM_QUARANTINE_DONE and waits for its handling.
   void ShowItem(const std::string& path, size_t index, size_t count) override;
@@ -46,6 +51,9 @@ class CQuarantineLink : public QuarantineProgress {
   // or could not be put back (restore).
   void AddFailure(const std::string& path) override;
   std::vector<std::string> Failures() const;
+  // The original paths of items moved (into the quarantine or back).
+  void AddMoved(const std::string& path) override;
+  std::vector<std::string> Moved() const;
 
  private:
   void Send(HWND CQuarantineLink::*window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -56,8 +64,10 @@ class CQuarantineLink : public QuarantineProgress {
   HWND m_hProgress = nullptr;
   HWND m_hNotify = nullptr;
   volatile LONG m_cancel = 0;
-  mutable CRITICAL_SECTION m_failuresLock;
+  volatile LONG m_whole = 0;
+  mutable CRITICAL_SECTION m_failuresLock;  // and of the moved items
   std::vector<std::string> m_failures;
+  std::vector<std::string> m_moved;
 };
 
 class CQuarantineThread : public CWinThread {
