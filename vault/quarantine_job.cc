@@ -335,8 +335,6 @@ bool QuarantineJob::RestoreFile(const QuarantineItem& item, SequentialFile* in, 
     why_ = "a file is at its place: both it and the quarantined item are kept";
     return false;
   }
-    return false;
-  }
   // The copy is made beside the item and takes its name only once whole.
   const std::string uuid = NewUuidText();
   if (uuid.empty()) return false;
