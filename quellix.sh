@@ -139,8 +139,8 @@ cmd_test() {
   local start=$SECONDS
   deps
   timed_stage "set-up and builds" build_all_for_test
-  testbed_start "$BUILD/win32"
   trap testbed_stop EXIT
+  timed_stage "Wine test bed" testbed_start "$BUILD/win32"
   PASSED=0; FAILED=0
   timed_stage "native tests" run_ctest "$BUILD/native"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
