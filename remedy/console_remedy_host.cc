@@ -20,6 +20,7 @@ std::string OneLine(const std::string& text) {
 }  // namespace
 
 void ConsoleRemedyHost::Say(const std::string& text) {
+  if (out_ == nullptr) return;
   std::fprintf(out_, "%s%s\n", prefix_.c_str(), OneLine(text).c_str());
   std::fflush(out_);
 }

@@ -14,7 +14,8 @@
 class ConsoleRemedyHost : public RemedyHost {
  public:
   // system: processes, registration, restart deletion and error texts (not
-  // owned). Lines go to out, each after prefix.
+  // owned; a subclass that answers all of these itself may pass null). Lines
+  // go to out, each after prefix; none when out is null.
   ConsoleRemedyHost(RemedyHost* system, std::FILE* out, std::string prefix)
       : system_(system), out_(out), prefix_(std::move(prefix)) {}
 
@@ -37,9 +38,10 @@ class ConsoleRemedyHost : public RemedyHost {
   // The system's text on one line, without its line ends.
   std::string ErrorText(uint32_t code) override;
 
- private:
+ protected:
   void Say(const std::string& text);
 
+ private:
   RemedyHost* system_;
   std::FILE* out_;
   std::string prefix_;

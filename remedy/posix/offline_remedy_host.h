@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "remedy/remedy_host.h"
+#include "remedy/console_remedy_host.h"
 
-class OfflineRemedyHost : public RemedyHost {
+class OfflineRemedyHost : public ConsoleRemedyHost {
  public:
   // windows_folder: the volume's, as a Windows path. Lines go to out, each
-  // after prefix.
+  // after prefix; none when out is null.
   OfflineRemedyHost(std::string windows_folder, std::FILE* out, std::string prefix)
-      : windows_folder_(std::move(windows_folder)), out_(out), prefix_(std::move(prefix)) {}
+      : ConsoleRemedyHost(nullptr, out, std::move(prefix)), windows_folder_(std::move(windows_folder)) {}
 
   // No snapshot: nothing runs on the volume.
   bool ListProcesses(std::vector<ProcessEntry>* processes) override;
@@ -33,22 +33,15 @@ class OfflineRemedyHost : public RemedyHost {
   bool PlatformFamily(uint32_t*) override { return false; }
   bool DeleteAtRestart(const std::string&) override { return false; }
   std::string WindowsFolder() override { return windows_folder_; }
-  void RequestQuit() override {}
 
-  void Notify(const std::string& text, const std::string& caption, Icon icon) override;
-  // No (for Yes, No and Cancel questions too): a read-only file is kept and
-  // the removal goes on; nothing is replaced.
-  Answer Ask(const std::string& text, const std::string& caption) override;
-  bool Confirm(const std::string& text, const std::string& caption) override;
+  // Messages and questions are the console's: a line each, and every
+  // question answered No (nobody is there to ask).
+
   // The system's text for the codes the native Env gives.
   std::string ErrorText(uint32_t code) override;
 
  private:
-  void Say(const std::string& text);
-
   std::string windows_folder_;
-  std::FILE* out_;
-  std::string prefix_;
   bool said_modules_ = false;
 };
 
