@@ -14,7 +14,7 @@ JOBS=${QX_JOBS:-$(nproc)}
 source "$ROOT/tests/wine/testbed.sh"
 
 APT_PACKAGES="g++ cmake make python3 googletest zlib1g-dev g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  mingw-w64-i686-dev libz-mingw-w64-dev wine wine32:i386 xvfb xauth x11-utils imagemagick
+  mingw-w64-i686-dev libz-mingw-w64-dev wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick
   fonts-wine fonts-liberation file nsis fp-utils libchm-bin icoutils clang libclang-rt-14-dev libhivex-dev
   libssl-dev openssl"
 
@@ -25,6 +25,7 @@ deps() {
   [ -d /usr/src/googletest ] && [ -f /usr/i686-w64-mingw32/lib/libz.a ] && [ -f /usr/include/zlib.h ] || missing=1
   [ -f /usr/include/openssl/evp.h ] && command -v openssl >/dev/null || missing=1
   dpkg -s wine32:i386 >/dev/null 2>&1 || missing=1
+  [ -x /usr/lib/wine/wine64 ] || missing=1  # the 64-bit test prefix
   command -v import >/dev/null && command -v python3 >/dev/null || missing=1
   command -v makensis >/dev/null && command -v chmcmd >/dev/null || missing=1
   command -v extract_chmLib >/dev/null && command -v wrestool >/dev/null || missing=1

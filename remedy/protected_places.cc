@@ -67,8 +67,10 @@ const char* const kTopKeys[] = {
     "HKEY_LOCAL_MACHINE\\SECURITY",
     "HKEY_USERS\\.DEFAULT",
 };
-// The same beneath both software keys.
-const char* const kSoftwareRoots[] = {"HKEY_LOCAL_MACHINE\\SOFTWARE", "HKEY_CURRENT_USER\\Software"};
+// The same beneath both software keys, and beneath the 32-bit view's as a
+// 64-bit Windows shows it.
+const char* const kSoftwareRoots[] = {"HKEY_LOCAL_MACHINE\\SOFTWARE", "HKEY_CURRENT_USER\\Software",
+                                      "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node"};
 const char* const kSoftwareKeys[] = {
     "",
     "\\Classes",
@@ -117,15 +119,18 @@ bool IsDriveRoot(const std::string& normal) {
 }  // namespace
 
 ProtectedPlaces::ProtectedPlaces(const PathVariableTable& folders, const std::string& program_folder) {
+  // A 64-bit Windows has a second program files, common files and system
+  // folder: each is what its twin is.
   for (const FolderRule& rule : kFolders) {
-    const std::string& folder = folders.Slot(rule.slot);
-    if (!folder.empty()) folders_.emplace_back(Normal(folder), rule.what);
+    for (const std::string* folder : {&folders.Slot(rule.slot), &folders.OtherViewSlot(rule.slot)})
+      if (!folder->empty()) folders_.emplace_back(Normal(*folder), rule.what);
   }
   for (PathSlot slot : {kSlotWindows, kSlotSystem}) {
-    const std::string& folder = folders.Slot(slot);
-    if (folder.empty()) continue;
-    for (const char* name : kStartFiles)
-      files_.emplace_back(Normal(folder) + "\\" + UpperCase(name), kIdsPlaceStartFile);
+    for (const std::string* folder : {&folders.Slot(slot), &folders.OtherViewSlot(slot)}) {
+      if (folder->empty()) continue;
+      for (const char* name : kStartFiles)
+        files_.emplace_back(Normal(*folder) + "\\" + UpperCase(name), kIdsPlaceStartFile);
+    }
   }
   // Each user's profile holds the Desktop; the profiles folder holds each
   // profile.

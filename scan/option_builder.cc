@@ -1,5 +1,6 @@
 #include "scan/option_builder.h"
 
+#include "base/text.h"
 #include "scan/process_source.h"
 #include "scan/scan_platform.h"
 
@@ -34,6 +35,16 @@ bool AddRegistryRoot(ScanPlatform* platform, const std::string& display_name,
   root.displayName = display_name;
   options->registry = registry;
   options->registryRoots.push_back(root);
+  // The other view's key of the same name, right after it, where it is a
+  // key of its own (the 32-bit view's Run key beside the 64-bit one).
+  // A twin below the root (HKEY_LOCAL_MACHINE\Software\Wow6432Node for
+  // HKEY_LOCAL_MACHINE\Software) is walked with it already.
+  ScanRegistryRoot twin;
+  if (registry->OtherViewName(display_name, &twin.displayName) &&
+      !(twin.displayName.size() > display_name.size() &&
+        EqualsNoCase(twin.displayName.substr(0, display_name.size() + 1), display_name + "\\")) &&
+      OpenRegistryPath(registry, twin.displayName, &twin.key, &twin.owned))
+    options->registryRoots.push_back(twin);
   return true;
 }
 
@@ -47,6 +58,9 @@ void AddExpressFolders(ScanPlatform* platform, ScanOptions* options) {
   for (int csidl : kExpressSpecialFolders) {
     // A missing special folder is left out, never added as an empty entry.
     if (platform->SpecialFolder(csidl, &folder) && !folder.empty())
+      options->folders.push_back(folder);
+    // On a 64-bit Windows the other program files folder comes right after.
+    if (platform->SpecialFolderOtherView(csidl, &folder) && !folder.empty())
       options->folders.push_back(folder);
   }
 }

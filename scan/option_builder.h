@@ -7,9 +7,11 @@
 
 class ScanPlatform;
 
-// Empties the options, then: the nine start-up and class keys that open; the
-// Windows folder and the program files, local application data and personal
-// folders that exist; cookies and memory on.
+// Empties the options, then: the nine start-up and class keys that open (on
+// a 64-bit Windows each followed by its 32-bit view's twin where that is a
+// key of its own); the Windows folder and the program files (both of a
+// 64-bit Windows), local application data and personal folders that exist;
+// cookies and memory on.
 void BuildExpressOptions(ScanPlatform* platform, ScanOptions* options);
 
 // Empties the options, then: the whole hives HKEY_CURRENT_USER,
@@ -23,8 +25,9 @@ void AddExpressFolders(ScanPlatform* platform, ScanOptions* options);
 void AddDeepRoots(ScanPlatform* platform, ScanOptions* options);
 void AddFixedDrives(ScanPlatform* platform, ScanOptions* options);
 
-// Appends one root by display name; false (nothing added) when it does not
-// open.
+// Appends one root by display name, and after it the other registry view's
+// key of that name where it is a key of its own; false (nothing added) when
+// the root does not open.
 bool AddRegistryRoot(ScanPlatform* platform, const std::string& display_name,
                      ScanOptions* options);
 

@@ -278,6 +278,20 @@ void PathVariableTable::Fill(FolderSource* source) {
     }
     SetSlot(static_cast<PathSlot>(i), std::move(folder));
   }
+  FillOtherViews(source);
+}
+
+void PathVariableTable::FillOtherViews(FolderSource* source) {
+  for (PathSlot slot : kSlotsWithOtherView) {
+    std::string folder = source->OtherViewFolder(slot);
+    SetOtherViewSlot(slot, std::move(folder));
+  }
+}
+
+void PathVariableTable::SetOtherViewSlot(PathSlot slot, std::string folder) {
+  // The same folder twice is no second place to look.
+  if (EqualsNoCase(folder, slots_[slot])) folder.clear();
+  other_views_[slot] = std::move(folder);
 }
 
 void PathVariableTable::SetSlot(PathSlot slot, std::string folder) {
@@ -293,7 +307,10 @@ bool PathVariableTable::SetSlotByVariable(std::string_view name, std::string fol
 }
 
 void PathVariableTable::ClearSlots() {
-  for (int i = 0; i < kPathSlotCount; ++i) SetSlot(static_cast<PathSlot>(i), std::string());
+  for (int i = 0; i < kPathSlotCount; ++i) {
+    SetSlot(static_cast<PathSlot>(i), std::string());
+    other_views_[i].clear();
+  }
 }
 
 bool PathVariableTable::Expand(std::string* path) const {

@@ -64,7 +64,18 @@ class FolderSource {
                           std::string* out) = 0;
   virtual std::string WindowsFolder() = 0;
   virtual std::string SystemFolder() = 0;
+  // Where a 64-bit Windows keeps a second folder for the slot (one of
+  // kSlotsWithOtherView): the one the slot's own source does not name
+  // (C:\Program Files beside C:\Program Files (x86), SysWOW64 beside
+  // System32); "" where there is none.
+  virtual std::string OtherViewFolder(PathSlot slot) {
+    (void)slot;
+    return std::string();
+  }
 };
+
+// The slots that have a 64-bit and a 32-bit folder on a 64-bit Windows.
+inline constexpr PathSlot kSlotsWithOtherView[] = {kSlotProgramFiles, kSlotCommonFiles, kSlotSystem};
 
 // The platform's source: the registry and the system folders on Windows;
 // natively an empty FolderMap.
@@ -108,6 +119,15 @@ class PathVariableTable {
   void Fill(FolderSource* source);
 
   const std::string& Slot(PathSlot slot) const { return slots_[slot]; }
+  // The slot's other folder on a 64-bit Windows (FolderSource::
+  // OtherViewFolder), never the slot's own; "" where there is none. A
+  // variable stands for both: what lies in the other folder is looked up as
+  // if it lay in the slot's.
+  const std::string& OtherViewSlot(PathSlot slot) const { return other_views_[slot]; }
+  void SetOtherViewSlot(PathSlot slot, std::string folder);
+  // Takes the other folders of kSlotsWithOtherView from the source (Fill
+  // does so after the slots).
+  void FillOtherViews(FolderSource* source);
   void SetSlot(PathSlot slot, std::string folder);
   // By variable name without percent signs ("WinDir"); false when unknown.
   bool SetSlotByVariable(std::string_view name, std::string folder);
@@ -148,6 +168,7 @@ class PathVariableTable {
 
   std::string slots_[kPathSlotCount];
   std::string upper_[kPathSlotCount];  // upper-cased slots, for Expand
+  std::string other_views_[kPathSlotCount];
 };
 
 #endif  // QX_SCAN_PATH_VARIABLES_H_

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // An open key: on Windows an HKEY, elsewhere whatever the source hands out.
 // 0 is never a valid key.
@@ -40,6 +41,17 @@ class RegistrySource {
 
   // Closes a key that Open gave; roots are left alone.
   virtual void Close(RegKey key) = 0;
+
+  // Where a registry has two views (a 32-bit program on a 64-bit Windows),
+  // the display name under which this source reaches the other view's key
+  // of display_name ("HKEY_LOCAL_MACHINE\Software\Wow6432Node\..." for
+  // "HKEY_LOCAL_MACHINE\Software\..."), when that is a key of its own;
+  // false where the views share the key, or there is only one view.
+  virtual bool OtherViewName(const std::string& display_name, std::string* other) {
+    (void)display_name;
+    (void)other;
+    return false;
+  }
 };
 
 // Opens a key by its display name: a hive name, optionally followed by "\"
@@ -48,5 +60,12 @@ class RegistrySource {
 // close the key.
 bool OpenRegistryPath(RegistrySource* source, const std::string& display_name, RegKey* key,
                       bool* owned);
+
+// The other view's name of a key on a 64-bit Windows whose registry is read
+// as stored (an offline volume's hives): HKEY_LOCAL_MACHINE\SOFTWARE\X is
+// HKEY_LOCAL_MACHINE\SOFTWARE\Wow6432Node\X, HKEY_CLASSES_ROOT\X is
+// HKEY_CLASSES_ROOT\Wow6432Node\X; false where the source has no such
+// node (a 32-bit Windows) or the name is no key of the two.
+bool Wow6432NodeTwinName(RegistrySource* source, const std::string& display_name, std::string* other);
 
 #endif  // QX_SCAN_REGISTRY_SOURCE_H_

@@ -6,6 +6,7 @@
 #include "db/item_kind.h"
 #include "db/threat_database.h"
 #include "scan/file_extension.h"
+#include "scan/path_variables.h"
 #include "scan/read_ahead_pool.h"
 #include "scan/scan_platform.h"
 #include "scan/scan_options.h"
@@ -40,6 +41,12 @@ ScanDriver::ScanDriver(const ScanSetup& setup)
   if (db_ != nullptr) {
     const auto& threats = db_->Threats();
     for (size_t i = 0; i < threats.size(); ++i) threat_rank_.emplace(threats[i], i);
+    const PathVariableTable& folders = db_->PathVariables();
+    for (PathSlot slot : kSlotsWithOtherView) {
+      const std::string& other = folders.OtherViewSlot(slot);
+      const std::string& own = folders.Slot(slot);
+      if (!other.empty() && !own.empty()) other_folders_.push_back({other, own});
+    }
   }
 }
 
@@ -124,6 +131,17 @@ void ScanDriver::Pause(int milliseconds) {
   pause_cv_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return StopRequested(); });
 }
 
+namespace {
+
+// Whether path is folder itself or lies below it, without regard to case.
+bool IsInFolder(const std::string& path, const std::string& folder) {
+  if (path.size() < folder.size() || !EqualsNoCase(std::string_view(path).substr(0, folder.size()), folder))
+    return false;
+  return path.size() == folder.size() || path[folder.size()] == '\\';
+}
+
+}  // namespace
+
 bool ScanDriver::Ignored(const std::string& path) const {
   return ignore_ != nullptr && ignore_->isIgnored(path);
 }
@@ -133,6 +151,13 @@ const ThreatRecord* ScanDriver::FindPath(const CItemIndex& index, const std::str
   int found = 0;
   const ThreatRecord* threat = nullptr;
   index.FindByPath(candidate, md5, &found, &threat);
+  // A path variable stands for both folders of a 64-bit Windows: what lies
+  // in the one it does not name is looked up as if it lay in the other.
+  for (size_t i = 0; !found && i < other_folders_.size(); ++i) {
+    const OtherFolder& folder = other_folders_[i];
+    if (IsInFolder(candidate, folder.other))
+      index.FindByPath(folder.own + candidate.substr(folder.other.size()), md5, &found, &threat);
+  }
   if (!found) return nullptr;
   // With the heuristic off nothing is reported as the heuristic threat, not
   // even a file whose name happens to be the heuristic key.

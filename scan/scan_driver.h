@@ -175,6 +175,14 @@ class ScanDriver {
   std::atomic<int32_t> state_{0};
   std::atomic<int32_t> counters_[kCounterCount];
 
+  // The second folders of the path variables on a 64-bit Windows, each with
+  // the slot's own folder that the database's paths name.
+  struct OtherFolder {
+    std::string other;
+    std::string own;
+  };
+  std::vector<OtherFolder> other_folders_;
+
   int32_t heuristic_level_ = 0;
   const ThreatRecord* heuristic_threat_ = nullptr;
 };

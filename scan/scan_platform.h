@@ -33,6 +33,14 @@ class ScanPlatform {
   virtual bool WindowsFolder(std::string* folder) = 0;
   // A special folder, never created; false when it cannot be obtained.
   virtual bool SpecialFolder(int csidl, std::string* folder) = 0;
+  // The second folder of a special folder on a 64-bit Windows (the 64-bit
+  // program files folder beside the one a 32-bit program is given); false
+  // where there is none.
+  virtual bool SpecialFolderOtherView(int csidl, std::string* folder) {
+    (void)csidl;
+    (void)folder;
+    return false;
+  }
   // Bit n set: drive 'A' + n exists.
   virtual uint32_t LogicalDrives() = 0;
   // The drive type of "X:\" (kDriveFixed for a fixed drive).

@@ -6,6 +6,7 @@
 
 #include "base/env.h"
 #include "base/win/file_replace.h"
+#include "base/win/wow64.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ class WinEnv : public Env {
   }
 
   bool ReadFileToString(const std::string& path, std::string* out) override {
+    FileRedirectionOff redirection_off;
     out->clear();
     HANDLE h = OpenForReading(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -136,6 +138,7 @@ class WinEnv : public Env {
   }
 
   std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
+    FileRedirectionOff redirection_off;
     // Wine lists the device nodes, named pipes and sockets of a Unix folder
     // (the drive Z: is the host's root) as plain files of size 0, but its
     // GetFileAttributesA fails on them, so they are never opened. A handle
@@ -154,6 +157,7 @@ class WinEnv : public Env {
   }
 
   bool WriteFileAtomically(const std::string& path, std::string_view data) override {
+    FileRedirectionOff redirection_off;
     // The temporary file sits in the same folder, so the final move is a
     // rename on one volume.
     std::string temp = path + ".~tmp" + std::to_string(GetCurrentProcessId());
@@ -168,19 +172,25 @@ class WinEnv : public Env {
   }
 
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
+    FileRedirectionOff redirection_off;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<WinWritableFile>(h);
   }
 
-  bool RenameReplacing(const std::string& from, const std::string& to) override { return ReplaceWith(from, to); }
+  bool RenameReplacing(const std::string& from, const std::string& to) override {
+    FileRedirectionOff redirection_off;
+    return ReplaceWith(from, to);
+  }
 
   bool RenameNoReplace(const std::string& from, const std::string& to) override {
+    FileRedirectionOff redirection_off;
     return MoveFileA(from.c_str(), to.c_str()) != 0;  // fails when to exists
   }
 
   std::unique_ptr<SequentialFile> OpenShared(const std::string& path) override {
+    FileRedirectionOff redirection_off;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
@@ -188,10 +198,12 @@ class WinEnv : public Env {
   }
 
   bool RemoveFile(const std::string& path, uint32_t* error) override {
+    FileRedirectionOff redirection_off;
     return DeleteFileA(path.c_str()) != 0 || Failed(error);
   }
 
   bool GetFileSize(const std::string& path, uint64_t* size) override {
+    FileRedirectionOff redirection_off;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -201,6 +213,7 @@ class WinEnv : public Env {
   }
 
   bool Stat(const std::string& path, FileStat* stat, uint32_t* error) override {
+    FileRedirectionOff redirection_off;
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Failed(error);
     stat->folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -210,6 +223,7 @@ class WinEnv : public Env {
   }
 
   std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override {
+    FileRedirectionOff redirection_off;
     // Without FILE_SHARE_DELETE no one may rename or remove the folder while
     // the handle is open.
     HANDLE h = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -224,6 +238,7 @@ class WinEnv : public Env {
   }
 
   bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
+    FileRedirectionOff redirection_off;
     names->clear();
     std::string pattern = folder;
     if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
@@ -239,14 +254,17 @@ class WinEnv : public Env {
   }
 
   bool RemoveFolder(const std::string& path, uint32_t* error) override {
+    FileRedirectionOff redirection_off;
     return RemoveDirectoryA(path.c_str()) != 0 || Failed(error);
   }
 
   bool MakeWritable(const std::string& path, uint32_t* error) override {
+    FileRedirectionOff redirection_off;
     return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0 || Failed(error);
   }
 
   bool FileExists(const std::string& path) override {
+    FileRedirectionOff redirection_off;
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
 };

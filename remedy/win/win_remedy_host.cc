@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/win/wow64.h"
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
 #include "fw/win/win_app.h"
@@ -58,6 +59,8 @@ bool WinRemedyHost::DeleteAtRestart(const std::string& path) {
                                            : reinterpret_cast<MoveFileExFn>(reinterpret_cast<void*>(
                                                  GetProcAddress(kernel, "MoveFileExA")));
   if (move_ex == nullptr) return false;
+  // The real path: the restart deletes what the scan saw.
+  FileRedirectionOff redirection_off;
   return move_ex(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 

@@ -54,6 +54,9 @@ class OfflineRegistry : public RegistrySource {
   bool EnumValue(RegKey key, uint32_t index, std::string* name) override;
   bool QueryString(RegKey key, const std::string& value, std::string* data) override;
   void Close(RegKey key) override;
+  bool OtherViewName(const std::string& display_name, std::string* other) override {
+    return Wow6432NodeTwinName(this, display_name, other);
+  }
 
   // A value's type and data (text in the ANSI code page); false when the
   // key or value is missing.

@@ -111,6 +111,9 @@ std::unique_ptr<OfflineVolume> OfflineVolume::Open(const std::string& dir,
       continue;
     volume->windows_ = windows;
     volume->system_ = windows + "\\" + Utf8ToAnsiLossy(system32);
+    // A 64-bit Windows keeps its 32-bit system folder beside it.
+    std::string wow64 = MatchHostName(host, "SysWOW64");
+    if (!wow64.empty() && IsFolder(host + "/" + wow64)) volume->system_wow64_ = windows + "\\" + Utf8ToAnsiLossy(wow64);
     break;
   }
   if (volume->windows_.empty()) {
@@ -330,9 +333,9 @@ namespace {
 class OfflineFolderSource : public FolderSource {
  public:
   OfflineFolderSource(OfflineRegistry* registry, std::map<std::string, std::string> env,
-                      std::string windows, std::string system)
+                      std::string windows, std::string system, std::string system_wow64)
       : registry_(registry), env_(std::move(env)), windows_(std::move(windows)),
-        system_(std::move(system)) {}
+        system_(std::move(system)), system_wow64_(std::move(system_wow64)) {}
 
   bool ReadString(RegistryRoot root, const std::string& key, const std::string& value,
                   std::string* out) override {
@@ -352,6 +355,28 @@ class OfflineFolderSource : public FolderSource {
   std::string WindowsFolder() override { return windows_; }
   std::string SystemFolder() override { return system_; }
 
+  // A 64-bit volume's 32-bit folders: the SOFTWARE hive's Wow6432Node is its
+  // 32-bit view, and SysWOW64 its 32-bit system folder.
+  std::string OtherViewFolder(PathSlot slot) override {
+    static const std::string kWowCurrentVersion =
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion";
+    std::string folder;
+    switch (slot) {
+      case kSlotProgramFiles:
+        if (!Read(kWowCurrentVersion, "ProgramFilesDir", &folder)) folder.clear();
+        break;
+      case kSlotCommonFiles:
+        if (!Read(kWowCurrentVersion, "CommonFilesDir", &folder)) folder.clear();
+        break;
+      case kSlotSystem:
+        folder = system_wow64_;
+        break;
+      default:
+        break;
+    }
+    return folder;
+  }
+
  private:
   bool Read(const std::string& path, const std::string& value, std::string* out) {
     RegKey key = 0;
@@ -366,6 +391,7 @@ class OfflineFolderSource : public FolderSource {
   std::map<std::string, std::string> env_;
   std::string windows_;
   std::string system_;
+  std::string system_wow64_;
 };
 
 }  // namespace
@@ -373,7 +399,7 @@ class OfflineFolderSource : public FolderSource {
 std::unique_ptr<FolderSource> OfflineVolume::Folders(int profile, bool machine_classes) {
   registry_->SetCurrentUser(profile, machine_classes);
   return std::make_unique<OfflineFolderSource>(registry_.get(), Environment(profile), windows_,
-                                               system_);
+                                               system_, system_wow64_);
 }
 
 std::vector<std::string> OfflineVolume::DamageLines() const {

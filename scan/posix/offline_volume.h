@@ -71,6 +71,7 @@ class OfflineVolume {
   std::string dir_;
   std::string windows_;
   std::string system_;
+  std::string system_wow64_;  // "C:\WINDOWS\SysWOW64" on a 64-bit volume
   std::vector<std::unique_ptr<HiveFile>> hives_;
   HiveFile* software_ = nullptr;
   HiveFile* system_hive_ = nullptr;

@@ -30,6 +30,12 @@ class PosixScanPlatform : public ScanPlatform {
     }
   }
 
+  bool SpecialFolderOtherView(int csidl, std::string* folder) override {
+    if (csidl != kCsidlProgramFiles) return false;
+    *folder = folders_.OtherViewSlot(kSlotProgramFiles);
+    return !folder->empty();
+  }
+
   uint32_t LogicalDrives() override {
     uint32_t drives = 0;
     for (int bit = 0; bit < 26; ++bit) {

@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include "base/win/wow64.h"
 #include "fw/win/com_init.h"
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
@@ -111,6 +112,7 @@ bool CSpyWareCustomSearchOptions::IsScanFolder(const std::string& text) {
   if (text.empty()) return false;
   if (text.size() <= 3) return true;  // a drive root, taken without a look
   WIN32_FIND_DATAA found;
+  FileRedirectionOff redirection_off;  // the folder the walk will see
   HANDLE find = FindFirstFileA(text.c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return false;
   FindClose(find);

@@ -4,18 +4,60 @@
 
 #include <vector>
 
+#include "base/win/wow64.h"
 #include "scan/path_variables.h"
 
 namespace {
 
+const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+// The slots are read as this 32-bit program sees them (its own view); on a
+// 64-bit Windows the other folders come from the 64-bit view.
 class RegistryFolderSource : public FolderSource {
  public:
   bool ReadString(RegistryRoot root, const std::string& key, const std::string& value,
                   std::string* out) override {
+    return ReadInView(root, key, value, 0, out);
+  }
+
+  std::string OtherViewFolder(PathSlot slot) override {
+    if (!RunsOnWow64()) return std::string();
+    std::string folder;
+    switch (slot) {
+      case kSlotProgramFiles:
+        ReadInView(kLocalMachine, kCurrentVersionKey, "ProgramFilesDir", KEY_WOW64_64KEY, &folder);
+        break;
+      case kSlotCommonFiles:
+        ReadInView(kLocalMachine, kCurrentVersionKey, "CommonFilesDir", KEY_WOW64_64KEY, &folder);
+        break;
+      case kSlotSystem:
+        folder = Wow64SystemFolder();
+        break;
+      default:
+        break;
+    }
+    return folder;
+  }
+
+  std::string WindowsFolder() override {
+    char buf[MAX_PATH] = "";
+    UINT n = GetWindowsDirectoryA(buf, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
+  }
+
+  std::string SystemFolder() override {
+    char buf[MAX_PATH] = "";
+    UINT n = GetSystemDirectoryA(buf, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
+  }
+
+ private:
+  static bool ReadInView(RegistryRoot root, const std::string& key, const std::string& value, REGSAM view,
+                         std::string* out) {
     out->clear();
     HKEY hkey;
     if (RegOpenKeyExA(root == kLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, key.c_str(),
-                      0, KEY_READ, &hkey) != ERROR_SUCCESS)
+                      0, KEY_READ | view, &hkey) != ERROR_SUCCESS)
       return false;
     // The size first, then the bytes; whatever the type, the bytes up to the
     // first zero are the folder (no environment expansion).
@@ -35,18 +77,6 @@ class RegistryFolderSource : public FolderSource {
     }
     RegCloseKey(hkey);
     return ok;
-  }
-
-  std::string WindowsFolder() override {
-    char buf[MAX_PATH] = "";
-    UINT n = GetWindowsDirectoryA(buf, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
-  }
-
-  std::string SystemFolder() override {
-    char buf[MAX_PATH] = "";
-    UINT n = GetSystemDirectoryA(buf, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
   }
 };
 

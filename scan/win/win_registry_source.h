@@ -1,6 +1,8 @@
 // The Windows registry behind the RegistryStore interface (ANSI calls; the
 // scanners' reads with KEY_READ and names read into 255-character buffers,
-// the writes with KEY_ALL_ACCESS).
+// the writes with KEY_ALL_ACCESS). On a 64-bit Windows every key is opened
+// in the 64-bit view, where the 32-bit view's own keys are seen under their
+// Wow6432Node names: each key once, under the name the system shows.
 #ifndef QX_SCAN_WIN_WIN_REGISTRY_SOURCE_H_
 #define QX_SCAN_WIN_WIN_REGISTRY_SOURCE_H_
 
@@ -8,12 +10,15 @@
 
 class WinRegistrySource : public RegistryStore {
  public:
+  WinRegistrySource();
+
   bool Root(const std::string& hive, RegKey* key) override;
   bool Open(RegKey parent, const std::string& sub_key, RegKey* key) override;
   bool EnumKey(RegKey key, uint32_t index, std::string* name) override;
   bool EnumValue(RegKey key, uint32_t index, std::string* name) override;
   bool QueryString(RegKey key, const std::string& value, std::string* data) override;
   void Close(RegKey key) override;
+  bool OtherViewName(const std::string& display_name, std::string* other) override;
 
   uint32_t OpenWritable(RegKey parent, const std::string& sub_key, RegKey* key) override;
   uint32_t Create(RegKey parent, const std::string& sub_key, RegKey* key) override;
@@ -23,6 +28,11 @@ class WinRegistrySource : public RegistryStore {
   uint32_t DeleteValue(RegKey key, const std::string& name) override;
   uint32_t DeleteTree(RegKey parent, const std::string& sub_key) override;
   void Flush(RegKey key) override;
+
+ private:
+  uint32_t DeleteTreeInView(RegKey parent, const std::string& sub_key);
+
+  unsigned long view_;  // KEY_WOW64_64KEY on a 64-bit Windows, else 0
 };
 
 #endif  // QX_SCAN_WIN_WIN_REGISTRY_SOURCE_H_

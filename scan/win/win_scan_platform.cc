@@ -4,7 +4,9 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include "base/win/wow64.h"
 #include "scan/directory_source.h"
+#include "scan/path_variables.h"
 #include "scan/process_source.h"
 #include "scan/scan_platform.h"
 #include "scan/win/win_process_source.h"
@@ -23,6 +25,7 @@ class WinDirectorySource : public DirectorySource {
  public:
   bool List(const std::string& folder, std::vector<DirEntry>* entries) override {
     entries->clear();
+    FileRedirectionOff redirection_off;  // System32 and SysWOW64 each as they are
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(JoinPath(folder, "*.*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return false;
@@ -40,6 +43,7 @@ class WinDirectorySource : public DirectorySource {
 
   bool FileSize(const std::string& path, uint64_t* size) override {
     *size = 0;
+    FileRedirectionOff redirection_off;
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(path.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return false;
@@ -58,6 +62,10 @@ class WinProcessSource : public ProcessSource {
     if (psapi_ != nullptr)
       module_file_name_ = reinterpret_cast<ModuleFileNameFn>(
           reinterpret_cast<void*>(GetProcAddress(psapi_, "GetModuleFileNameExA")));
+    // A 32-bit program cannot read a 64-bit process's modules; the system
+    // names its image where it has the call (Vista and later).
+    full_image_name_ = reinterpret_cast<FullImageNameFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA")));
   }
   ~WinProcessSource() override {
     if (psapi_ != nullptr) FreeLibrary(psapi_);
@@ -82,10 +90,8 @@ class WinProcessSource : public ProcessSource {
         process.opened = true;
         if (!nt) {
           process.fullPath = process.exeFile;
-        } else if (module_file_name_ != nullptr) {
-          char path[MAX_PATH] = {};
-          module_file_name_(handle, nullptr, path, MAX_PATH);
-          process.fullPath = path;
+        } else {
+          process.fullPath = ImagePath(handle);
         }
         CloseHandle(handle);
       }
@@ -98,8 +104,21 @@ class WinProcessSource : public ProcessSource {
 
  private:
   using ModuleFileNameFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
+  using FullImageNameFn = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+
+  // The main module's path from psapi, or else (a 64-bit process seen from
+  // this 32-bit one) the image's path as the system names it.
+  std::string ImagePath(HANDLE process) {
+    char path[MAX_PATH] = {};
+    if (module_file_name_ != nullptr && module_file_name_(process, nullptr, path, MAX_PATH) > 0) return path;
+    DWORD size = MAX_PATH;
+    if (full_image_name_ != nullptr && full_image_name_(process, 0, path, &size)) return std::string(path, size);
+    return std::string();
+  }
+
   HMODULE psapi_ = nullptr;
   ModuleFileNameFn module_file_name_ = nullptr;
+  FullImageNameFn full_image_name_ = nullptr;
 };
 
 class WinScanPlatform : public ScanPlatform {
@@ -130,6 +149,12 @@ class WinScanPlatform : public ScanPlatform {
     if (special_folder_path == nullptr || !special_folder_path(nullptr, buffer, csidl, FALSE)) return false;
     *folder = buffer;
     return true;
+  }
+
+  bool SpecialFolderOtherView(int csidl, std::string* folder) override {
+    if (csidl != kCsidlProgramFiles) return false;
+    *folder = NewPlatformFolderSource()->OtherViewFolder(kSlotProgramFiles);
+    return !folder->empty();
   }
 
   uint32_t LogicalDrives() override { return GetLogicalDrives(); }

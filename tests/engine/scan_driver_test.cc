@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "scan/md5.h"
+#include "scan/path_variables.h"
 #include "scan/scan_options.h"
 #include "tests/engine/scan_test_util.h"
 #include "vault/ignore_list.h"
@@ -230,6 +231,41 @@ TEST_F(ScanDriverTest, LinksAreReportedButNotWalkedInto) {
     EXPECT_EQ(status_.foldersProcessed, 2);
     EXPECT_EQ(status_.totalScanned, 4 + 2);
   }
+}
+
+// On a 64-bit Windows the program files and system variables stand for two
+// folders each: what lies in the folder the variable does not name is found
+// as if it lay in the one it names, under its own path, and a folder whose
+// name only begins like the other one is no part of it.
+TEST_F(ScanDriverTest, VariablesLookInBothFoldersOfA64BitWindows) {
+  const std::string pf64 = dir_.Path("Program Files"), pf32 = dir_.Path("Program Files (x86)");
+  const std::string sys64 = dir_.Path("system32"), sys32 = dir_.Path("syswow64");
+  PathVariableTable& table = db_.PathVariables();
+  table.SetSlot(kSlotProgramFiles, pf32);
+  table.SetOtherViewSlot(kSlotProgramFiles, pf64);
+  table.SetSlot(kSlotSystem, sys64);
+  table.SetOtherViewSlot(kSlotSystem, sys32);
+  int bad = builder_.Threat("Bad");
+  builder_.Item(kSectionC, "%ProgramFilesDir%\\PestDir", bad);
+  builder_.Item(kSectionB, "%SysDir%\\pest.exe", bad);
+  Load();
+  for (const char* folder : {"Program Files\\PestDir", "Program Files (x86)\\PestDir", "Program Files Old\\PestDir",
+                             "elsewhere\\PestDir", "system32", "syswow64", "syswow64old"})
+    dir_.Folder(folder);
+  for (const char* file : {"system32\\pest.exe", "syswow64\\pest.exe", "syswow64old\\pest.exe"})
+    dir_.File(file, "x");
+  options_.folders = {dir_.root()};
+
+  Scan();
+
+  Strings found = Describe(found_);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (Strings{
+      "4 Bad " + sys64 + "\\pest.exe",
+      "4 Bad " + sys32 + "\\pest.exe",
+      "5 Bad " + pf64 + "\\PestDir",
+      "5 Bad " + pf32 + "\\PestDir",
+  }));
 }
 
 TEST_P(FolderScanTest, SizeLimitComesBeforeTheIgnoreList) {

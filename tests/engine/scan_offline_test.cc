@@ -257,6 +257,63 @@ TEST_F(VolumeTest, FindsWhatTheRunningSystemWouldFind) {
   EXPECT_TRUE(volume->DamageLines().empty());
 }
 
+// A 64-bit volume: the SOFTWARE hive's Wow6432Node is the 32-bit view and
+// SysWOW64 and Program Files (x86) its 32-bit folders. Express walks both
+// Run keys and both program files folders, Deep finds the same, and the
+// program files and system variables stand for both folders; each finding
+// comes once, under its own name.
+TEST_F(VolumeTest, A64BitVolumeIsScannedInBothViews) {
+  fs::create_directories(Host("Windows/System32/config"));
+  fs::create_directories(Host("Windows/SysWOW64"));
+  {
+    hivetest::HiveWriter software(Host("Windows/System32/config/SOFTWARE"));
+    ASSERT_TRUE(software.ok());
+    const std::string current = "Microsoft\\Windows\\CurrentVersion";
+    for (const char* view : {"", "Wow6432Node\\"}) {
+      const bool native = *view == 0;
+      ASSERT_TRUE(software.String(view + current, "ProgramFilesDir",
+                                  native ? "C:\\Program Files" : "C:\\Program Files (x86)", 1));
+      ASSERT_TRUE(software.String(view + current + "\\Run", native ? "Pest64Run" : "Pest32Run", "x.exe", 1));
+    }
+    ASSERT_TRUE(software.Commit());
+  }
+  File("Windows/System32/pest64.dll");
+  File("Windows/SysWOW64/pest32.dll");
+  File("Program Files/P64/a.exe");
+  File("Program Files (x86)/P32/b.exe");
+
+  std::vector<std::string> problems;
+  std::string error;
+  std::unique_ptr<OfflineVolume> volume = OfflineVolume::Open(root_, &problems, &error);
+  ASSERT_TRUE(volume) << error;
+  scantest::DbBuilder builder;
+  int pest = builder.Threat("Pest");
+  for (const char* key : {"Pest64Run", "Pest32Run"}) builder.Item(kSectionE, key, pest);
+  for (const char* file : {"%SysDir%\\pest64.dll", "%SysDir%\\pest32.dll", "%ProgramFilesDir%\\P64\\a.exe",
+                           "%ProgramFilesDir%\\P32\\b.exe"})
+    builder.Item(kSectionB, file, pest);
+  std::unique_ptr<FolderSource> folders = volume->Folders(-1, true);
+  CThreatDatabase db(folders.get());
+  ASSERT_TRUE(builder.Load(&db));
+  EXPECT_EQ(db.PathVariables().OtherViewSlot(kSlotSystem), "C:\\Windows\\SysWOW64");
+  EXPECT_EQ(db.PathVariables().OtherViewSlot(kSlotProgramFiles), "C:\\Program Files (x86)");
+
+  const std::vector<std::string> expected = {
+      "1 Pest C:\\Windows\\SysWOW64\\pest32.dll",
+      "1 Pest C:\\Windows\\System32\\pest64.dll",
+      "2 Pest HKEY_LOCAL_MACHINE\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN\\Pest64Run",
+      "2 Pest HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432NODE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN\\Pest32Run",
+      "4 Pest C:\\Program Files (x86)\\P32\\b.exe",
+      "4 Pest C:\\Program Files\\P64\\a.exe",
+      "4 Pest C:\\Windows\\SysWOW64\\pest32.dll",
+      "4 Pest C:\\Windows\\System32\\pest64.dll",
+  };
+  for (bool deep : {false, true}) {
+    SCOPED_TRACE(deep ? "deep" : "express");
+    EXPECT_EQ(Scan(&db, volume->Registry(), deep).found, expected);
+  }
+}
+
 // Hives damaged on purpose: each is read to its end in linear time and
 // without a fault, what is sound in it is scanned, and its damage is named.
 class HostileHiveTest : public testing::Test {

@@ -1,5 +1,6 @@
-# The Wine test bed: a private 32-bit prefix per build folder, one persistent
-# wineserver for the whole run and a private Xvfb display. Sourced by quellix.sh.
+# The Wine test bed: a private 32-bit prefix per build folder and a 64-bit
+# one beside it, one persistent wineserver each for the whole run and a
+# private Xvfb display. Sourced by quellix.sh.
 source "$(dirname "${BASH_SOURCE[0]}")/../../packaging/wine_prefix.sh"
 
 testbed_env() {  # build folder
@@ -10,16 +11,30 @@ testbed_env() {  # build folder
 }
 
 testbed_start() {  # build folder
-  testbed_env "$1"
+  local build
+  build=$(cd "$1" && pwd)  # Wine takes only absolute prefixes
+  testbed_env "$build"
   local n=90
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
   Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   TESTBED_XVFB=$!
   export DISPLAY=":$n"
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  testbed_prepare_prefix wineboot
+  # The 64-bit Windows on which the Win32 tests of the walks, removal and
+  # restore run a second time: the 32-bit program as it runs there.
+  if [ -x /usr/lib/wine/wine64 ]; then
+    (
+      export WINEPREFIX="$build/wineprefix64" WINEARCH=win64
+      testbed_prepare_prefix /usr/lib/wine/wine64 wineboot
+    )
+  fi
+}
+
+testbed_prepare_prefix() {  # the command that boots a new prefix...
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "quellix: creating the Wine prefix $WINEPREFIX" >&2
-    wineboot -i >/dev/null 2>&1 || true
+    "$@" -i >/dev/null 2>&1 || true
     wineserver -w
   fi
   qx_plain_user_folders "$WINEPREFIX"
@@ -53,6 +68,9 @@ testbed_start() {  # build folder
 
 testbed_stop() {
   wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX""64" ]; then
+    WINEPREFIX="$WINEPREFIX""64" wineserver -k >/dev/null 2>&1 || true
+  fi
   [ -n "${TESTBED_XVFB:-}" ] && kill "$TESTBED_XVFB" 2>/dev/null || true
   TESTBED_XVFB=
 }
