@@ -23,6 +23,8 @@
 #include "scan/scan_options.h"
 #include "scan/scan_platform.h"
 #include "scan/path_variables.h"
+#include "scan/process_source.h"
+#include "scan/win/win_process_source.h"
 #include "tests/win/remedy_test_util.h"
 #include "tests/win/run_captured.h"
 
@@ -142,6 +144,51 @@ TEST(Wow64Options, ExpressTakesBothViewsAndBothProgramFiles) {
   };
   EXPECT_TRUE(has(pf64) && has(pf32));
   options.Clear();
+}
+
+// A 64-bit process, whose modules this 32-bit program cannot read, is named
+// by its image's real path (System32, not SysWOW64), so the scan can look
+// it up and read it.
+TEST(Wow64Processes, A64BitProcessIsNamedByItsRealImage) {
+  if (!RunsOnWow64()) GTEST_SKIP() << "not a 64-bit Windows";
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string image = std::string(windows) + "\\system32\\cmd.exe";
+  // The 64-bit command interpreter, waiting on a pipe the test holds.
+  SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+  HANDLE read_end, write_end;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &sa, 0));
+  SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si = {};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = read_end;
+  si.hStdOutput = si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi = {};
+  std::string line = "\"" + image + "\" /q /k";
+  BOOL started;
+  {
+    FileRedirectionOff off;  // the real System32's program
+    started = CreateProcessA(image.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &si, &pi);
+  }
+  CloseHandle(read_end);
+  ASSERT_TRUE(started);
+
+  std::unique_ptr<ProcessSource> source = NewWinProcessSource();
+  std::vector<ProcessEntry> processes;
+  ASSERT_TRUE(source->Snapshot(&processes));
+  CloseHandle(write_end);
+  TerminateProcess(pi.hProcess, 0);
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+
+  auto it = std::find_if(processes.begin(), processes.end(),
+                         [&](const ProcessEntry& p) { return p.id == pi.dwProcessId; });
+  ASSERT_NE(it, processes.end());
+  EXPECT_TRUE(it->opened);
+  EXPECT_TRUE(EqualsNoCase(it->fullPath, image)) << it->fullPath;
 }
 
 // quellix-scan.exe run from a program folder of the test's own on pests
