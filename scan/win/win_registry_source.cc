@@ -112,7 +112,7 @@ bool WinRegistrySource::OtherViewName(const std::string& display_name, std::stri
 bool WinRegistrySource::Root(const std::string& hive, RegKey* key) {
   for (const Hive& h : kHives) {
     if (EqualsNoCase(hive, h.name)) {
-      *key = reinterpret_cast<RegKey>(h.key);
+      *key = h.key == HKEY_CURRENT_USER && current_user_ != 0 ? current_user_ : reinterpret_cast<RegKey>(h.key);
       return true;
     }
   }
@@ -163,7 +163,7 @@ bool WinRegistrySource::QueryString(RegKey key, const std::string& value, std::s
 }
 
 void WinRegistrySource::Close(RegKey key) {
-  if (key != 0 && !IsPredefined(key)) RegCloseKey(H(key));
+  if (key != 0 && key != current_user_ && !IsPredefined(key)) RegCloseKey(H(key));
 }
 
 uint32_t WinRegistrySource::OpenWritable(RegKey parent, const std::string& sub_key, RegKey* key) {

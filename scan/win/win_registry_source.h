@@ -12,6 +12,11 @@ class WinRegistrySource : public RegistryStore {
  public:
   WinRegistrySource();
 
+  // Makes key (a user's hive under HKEY_USERS, open for as long as this
+  // source uses it) what HKEY_CURRENT_USER names here, for the scan and the
+  // cleaning of that user; 0 gives back this process's own.
+  void SetCurrentUser(RegKey key) { current_user_ = key; }
+
   bool Root(const std::string& hive, RegKey* key) override;
   bool Open(RegKey parent, const std::string& sub_key, RegKey* key) override;
   bool EnumKey(RegKey key, uint32_t index, std::string* name) override;
@@ -33,6 +38,7 @@ class WinRegistrySource : public RegistryStore {
   uint32_t DeleteTreeInView(RegKey parent, const std::string& sub_key);
 
   unsigned long view_;  // KEY_WOW64_64KEY on a 64-bit Windows, else 0
+  RegKey current_user_ = 0;
 };
 
 #endif  // QX_SCAN_WIN_WIN_REGISTRY_SOURCE_H_

@@ -14,6 +14,7 @@
 #include "remedy/console_remedy_host.h"
 #include "remedy/protected_places.h"
 #include "remedy/win/win_remedy_host.h"
+#include "scan/win/user_profiles.h"
 #include "scan/win/win_registry_source.h"
 #include "tools/quellix_scan/console_update.h"
 #else
@@ -43,7 +44,7 @@ namespace {
 const char kUsage[] =
     "usage: quellix-scan [--db FILE] [--express | --deep | --folder PATH... --registry ROOT...]\n"
     "                    [--cookies] [--memory] [--heuristic] [--ignore-list FILE] [--json]\n"
-    "                    [--threads N] [--remove | --quarantine [--dry-run]] [--update]\n"
+    "                    [--threads N] [--remove | --quarantine [--dry-run]] [--update] [--all-users]\n"
     "       quellix-scan --update | --list-quarantine [--json] | --restore ID... | --restore all [--json]\n"
 #ifndef _WIN32
     "                    [--drive X=DIR]... [--slot NAME=PATH]... [--offline DIR [--user NAME]]\n"
@@ -72,6 +73,7 @@ struct Args {
   bool update = false;      // the web update first
   bool list_quarantine = false;
   bool restore = false;
+  bool all_users = false;   // each profile of the machine as its own user
   std::vector<std::string> restore_ids;  // or the one word "all"
 
   bool Scans() const {
@@ -93,6 +95,12 @@ int Fail(const std::string& reason) {
   return kExitError;
 }
 
+void Warn(const std::string& line) { std::fprintf(stderr, "quellix-scan: %s\n", line.c_str()); }
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 // The options that only switch something on, and what they switch.
 bool Args::*const* FlagOf(const std::string& arg) {
   static const struct {
@@ -102,7 +110,7 @@ bool Args::*const* FlagOf(const std::string& arg) {
                 {"--heuristic", &Args::heuristic},   {"--json", &Args::json},
                 {"--remove", &Args::remove},         {"--quarantine", &Args::quarantine},
                 {"--dry-run", &Args::dry_run},       {"--update", &Args::update},
-                {"--list-quarantine", &Args::list_quarantine}};
+                {"--list-quarantine", &Args::list_quarantine}, {"--all-users", &Args::all_users}};
   for (const auto& entry : kFlags) {
     if (arg == entry.name) return &entry.flag;
   }
@@ -227,6 +235,10 @@ bool ParseArgs(int argc, char** argv, Args* args, std::string* error) {
   }
   if (!args->user.empty() && args->offline.empty()) {
     *error = "--user goes with --offline";
+    return false;
+  }
+  if (args->all_users && !args->offline.empty()) {
+    *error = "--offline scans every profile already (--user names one)";
     return false;
   }
   for (const std::string& drive : args->drives) {
@@ -392,6 +404,91 @@ ScanRun RunScan(CThreatDatabase* db, CIgnoreList* ignore_list, ScanOptions* opti
   return run;
 }
 
+// One profile's platform in a scan of every profile: the registry whose
+// HKEY_CURRENT_USER is that profile's (null: the base's), the profile's own
+// folders from its path variables where given; after the first profile no
+// Windows folder, whose cookies and files were scanned then and are no
+// profile's own. Everything else is the base platform.
+class ProfilePassPlatform : public ScanPlatform {
+ public:
+  ProfilePassPlatform(ScanPlatform* base, bool first, RegistrySource* registry = nullptr,
+                      const PathVariableTable* folders = nullptr)
+      : base_(base), first_(first), registry_(registry), folders_(folders) {}
+  RegistrySource* Registry() override { return registry_ != nullptr ? registry_ : base_->Registry(); }
+  DirectorySource* Directories() override { return base_->Directories(); }
+  ProcessSource* Processes() override { return base_->Processes(); }
+  bool WindowsFolder(std::string* folder) override { return first_ && base_->WindowsFolder(folder); }
+  bool SpecialFolder(int csidl, std::string* folder) override {
+    const PathSlot slot = csidl == kCsidlPersonal ? kSlotPersonal
+                          : csidl == kCsidlLocalAppData ? kSlotLocalAppData
+                                                         : kPathSlotCount;
+    if (folders_ == nullptr || slot == kPathSlotCount) return base_->SpecialFolder(csidl, folder);
+    *folder = folders_->Slot(slot);
+    return !folder->empty();
+  }
+  bool SpecialFolderOtherView(int csidl, std::string* folder) override {
+    return base_->SpecialFolderOtherView(csidl, folder);
+  }
+  uint32_t LogicalDrives() override { return base_->LogicalDrives(); }
+  int DriveType(char letter) override { return base_->DriveType(letter); }
+  int Family() override { return base_->Family(); }
+
+ private:
+  ScanPlatform* base_;
+  bool first_;
+  RegistrySource* registry_;
+  const PathVariableTable* folders_;
+};
+
+// Trims a profile's options to what the earlier profiles' passes did not
+// scan: after the first, only the current user's roots (and the class
+// roots where the registry shows the profile's own registrations), and no
+// folder twice. The folders kept are added to *scanned.
+void KeepProfilesOwn(bool later, bool class_roots, ScanOptions* options, std::vector<std::string>* scanned) {
+  if (later) {
+    std::vector<ScanRegistryRoot> own;
+    for (ScanRegistryRoot& root : options->registryRoots) {
+      if (StartsWithNoCase(root.displayName, "HKEY_CURRENT_USER") ||
+          (class_roots && StartsWithNoCase(root.displayName, "HKEY_CLASSES_ROOT"))) {
+        own.push_back(root);
+      } else if (root.owned) {
+        options->registry->Close(root.key);
+      }
+    }
+    options->registryRoots = std::move(own);
+  }
+  std::vector<std::string> fresh;
+  for (const std::string& folder : options->folders) {
+    bool seen = false;
+    for (const std::string& done : *scanned) seen = seen || EqualsNoCase(done, folder);
+    if (!seen) fresh.push_back(folder);
+  }
+  options->folders = fresh;
+  scanned->insert(scanned->end(), fresh.begin(), fresh.end());
+}
+
+// The scan options the command line asks for on the platform; false with
+// *error for a registry root that does not open.
+bool OptionsOf(const Args& args, ScanPlatform* platform, ScanOptions* options, std::string* error) {
+  if (args.method == Args::kExpress) {
+    BuildExpressOptions(platform, options);
+  } else if (args.method == Args::kDeep) {
+    BuildDeepOptions(platform, options);
+  } else {
+    for (const std::string& root : args.registry) {
+      if (!AddRegistryRoot(platform, root, options)) {
+        options->Clear();
+        *error = "the registry key " + root + " does not open";
+        return false;
+      }
+    }
+    options->folders = args.folders;
+  }
+  if (args.cookies) options->scanCookies = true;
+  if (args.memory) options->scanMemory = true;
+  return true;
+}
+
 #ifndef _WIN32
 // The folder variables of a volume with those given by --slot in front.
 class SlotOverrides : public FolderSource {
@@ -409,38 +506,12 @@ class SlotOverrides : public FolderSource {
     std::string folder = slots_->SystemFolder();
     return folder.empty() ? volume_->SystemFolder() : folder;
   }
+  std::string OtherViewFolder(PathSlot slot) override { return volume_->OtherViewFolder(slot); }
 
  private:
   FolderMap* slots_;
   FolderSource* volume_;
 };
-
-// A later profile's platform: the Windows folder's cookies were scanned in
-// the first pass and are no profile's own, so the cookie scan does not find
-// the Windows folder again. Everything else is the volume's platform.
-class LaterPassPlatform : public ScanPlatform {
- public:
-  explicit LaterPassPlatform(ScanPlatform* base) : base_(base) {}
-  RegistrySource* Registry() override { return base_->Registry(); }
-  DirectorySource* Directories() override { return base_->Directories(); }
-  ProcessSource* Processes() override { return base_->Processes(); }
-  bool WindowsFolder(std::string*) override { return false; }
-  bool SpecialFolder(int csidl, std::string* folder) override {
-    return base_->SpecialFolder(csidl, folder);
-  }
-  uint32_t LogicalDrives() override { return base_->LogicalDrives(); }
-  int DriveType(char letter) override { return base_->DriveType(letter); }
-  int Family() override { return base_->Family(); }
-
- private:
-  ScanPlatform* base_;
-};
-
-void Warn(const std::string& line) { std::fprintf(stderr, "quellix-scan: %s\n", line.c_str()); }
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
 
 // Scans a Windows volume that is not running, once for each chosen profile
 // as the current user. The first pass scans the whole choice; a later one
@@ -518,30 +589,11 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
     }
     if (args.cookies) options.scanCookies = true;
     options.scanMemory = false;
-    if (pass > 0) {
-      std::vector<ScanRegistryRoot> own;
-      for (ScanRegistryRoot& root : options.registryRoots) {
-        if (StartsWithNoCase(root.displayName, "HKEY_CURRENT_USER") ||
-            StartsWithNoCase(root.displayName, "HKEY_CLASSES_ROOT")) {
-          own.push_back(root);
-        } else if (root.owned) {
-          options.registry->Close(root.key);
-        }
-      }
-      options.registryRoots = std::move(own);
-    }
-    std::vector<std::string> fresh;
-    for (const std::string& folder : options.folders) {
-      bool seen = false;
-      for (const std::string& done : scanned_folders) seen = seen || EqualsNoCase(done, folder);
-      if (!seen) fresh.push_back(folder);
-    }
-    options.folders = fresh;
-    scanned_folders.insert(scanned_folders.end(), fresh.begin(), fresh.end());
+    KeepProfilesOwn(pass > 0, true, &options, &scanned_folders);
 
     if (!args.json && !user.empty()) std::printf("user: %s\n", AnsiToUtf8(user).c_str());
     JsonValue doc;
-    LaterPassPlatform later(platform.get());
+    ProfilePassPlatform later(platform.get(), false);
     ScanPlatform* scan_platform = pass == 0 ? platform.get() : &later;
     FoundList pass_found;
     found = RunScan(&db, ignore_list, &options, scan_platform, args, args.json ? &doc : nullptr, nullptr,
@@ -671,6 +723,103 @@ int RestoreQuarantined(const Args& args, CleaningPlace* place) {
   std::fflush(stdout);
   return left ? kExitSomethingLeft : kExitNothingFound;
 }
+
+// The cleaning that --remove or --quarantine asks for, in the place given
+// (whose protected places must be set); none without either.
+CleanStep CleanStepOf(const Args& args, const CleaningPlace* place) {
+  if (args.remove) {
+    return [&args, place](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
+      return RemoveFindings(*place, found, args.dry_run, actions, why);
+    };
+  }
+  if (args.quarantine) {
+    return [&args, place](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
+      return QuarantineFindings(*place, found, args.dry_run, actions, why);
+    };
+  }
+  return nullptr;
+}
+
+// Scans each person's profile of ProfileList as its own user, the way the
+// offline rescue scans a volume's: a logged-on user's hive as it is, any
+// other's NTUSER.DAT loaded for the time of its pass. The first pass scans
+// the whole choice, a later one what is the profile's own (its
+// HKEY_CURRENT_USER, folders not scanned yet, its cookie folders); each
+// pass is cleaned at once, in that user's hive. A profile that cannot be
+// scanned is a line on standard error; exit codes as offline.
+int ScanAllUsers(const Args& args, CIgnoreList* ignore_list, CleaningPlace* place, WinRegistrySource* registry) {
+  std::vector<std::string> problems;
+  const std::vector<UserProfile> profiles = MachineProfiles(&problems);
+  bool incomplete = false;
+  for (const std::string& line : problems) {
+    Warn(line);
+    incomplete = true;
+  }
+  Env* env = Env::Default();
+  const std::string db_file = args.db.empty() ? env->ProgramFolder() + "vizuz.dat" : args.db;
+  bool found = false, left = false, first = true;
+  std::vector<std::string> scanned_folders;
+  JsonValue users = JsonValue::Array();
+  for (const UserProfile& profile : profiles) {
+    UserHive hive;
+    std::string error;
+    if (!hive.Open(profile, &error)) {
+      Warn(error + ": the profile is not scanned");
+      incomplete = true;
+      continue;
+    }
+    registry->SetCurrentUser(reinterpret_cast<RegKey>(hive.Key()));
+    // The database takes the user's folders when it expands its paths.
+    std::unique_ptr<FolderSource> folders = NewUserFolderSource(hive.Key(), profile.folder);
+    CThreatDatabase db(folders.get());
+    ScanRun run;
+    if (db.LoadFile(db_file)) {
+      std::unique_ptr<ScanPlatform> machine = NewPlatformScanPlatform(db.PathVariables());
+      ProfilePassPlatform platform(machine.get(), first, registry, &db.PathVariables());
+      ScanOptions options;
+      if (OptionsOf(args, &platform, &options, &error)) {
+        // The user's own classes are no part of the machine's class root
+        // here: the class roots are scanned in the first pass only.
+        KeepProfilesOwn(!first, false, &options, &scanned_folders);
+        if (!first) options.scanMemory = false;
+        ProtectedPlaces places(db.PathVariables(), place->program_folder);
+        place->places = &places;
+        if (!args.json) std::printf("user: %s\n", AnsiToUtf8(profile.name).c_str());
+        JsonValue doc;
+        run = RunScan(&db, ignore_list, &options, &platform, args, args.json ? &doc : nullptr,
+                      CleanStepOf(args, place));
+        place->places = nullptr;
+        options.Clear();
+        if (args.json) {
+          JsonValue entry = JsonValue::Object();
+          entry.Set("user", AnsiToUtf8(profile.name));
+          for (const JsonValue::Member& member : doc.Members()) entry.Set(member.first, member.second);
+          users.Append(std::move(entry));
+        }
+        first = false;
+      } else {
+        Warn(error + " for " + profile.name);
+        incomplete = true;
+      }
+    } else {
+      error = "cannot load the threat database " + db_file + ": " + db.LastError();
+      run.error = true;
+    }
+    registry->SetCurrentUser(0);
+    if (run.error) return error.empty() ? kExitError : Fail(error);
+    found = found || run.found;
+    left = left || run.left;
+  }
+  if (args.json) {
+    JsonValue doc = JsonValue::Object();
+    doc.Set("users", std::move(users));
+    std::printf("%s\n", WriteJson(doc, 2).c_str());
+  }
+  std::fflush(stdout);
+  if (found && args.Cleans() && !args.dry_run) return left ? kExitSomethingLeft : kExitAllHandled;
+  if (found) return kExitFound;
+  return incomplete ? kExitOfflineIncomplete : kExitNothingFound;
+}
 #endif
 
 }  // namespace
@@ -728,8 +877,13 @@ int main(int argc, char** argv) {
     ignore_file = env->ProgramFolder() + "ignorelist.dat";
   if (!ignore_file.empty() && !LoadIgnoreList(ignore_file, &ignore_list, &error)) return Fail(error);
 #ifdef _WIN32
+  if (args.all_users) return ScanAllUsers(args, &ignore_list, &place, &registry);
+  if (IsServiceAccount(ProcessAccountSid()))
+    Warn("running as SYSTEM, this scans SYSTEM's own profile only (HKEY_CURRENT_USER and its folders); "
+         "--all-users scans every user's");
   db = std::make_unique<CThreatDatabase>();
 #else
+  if (args.all_users) return Fail("--all-users works on the running Windows only (quellix-scan.exe)");
   for (const std::string& drive : args.drives) {
     if (!ProcessDriveMap().AddOption(drive)) return Fail("bad --drive " + drive + " (use X=DIR)");
   }
@@ -745,29 +899,15 @@ int main(int argc, char** argv) {
   if (!db->LoadFile(db_file))
     return Fail("cannot load the threat database " + db_file + ": " + db->LastError());
 
+#ifndef _WIN32
+  for (const std::string& folder : args.folders) {
+    if (ProcessDriveMap().ToHost(folder) == folder)
+      return Fail("--folder " + folder + " is not on a drive given with --drive");
+  }
+#endif
   std::unique_ptr<ScanPlatform> platform = NewPlatformScanPlatform(db->PathVariables());
   ScanOptions options;
-  if (args.method == Args::kExpress) {
-    BuildExpressOptions(platform.get(), &options);
-  } else if (args.method == Args::kDeep) {
-    BuildDeepOptions(platform.get(), &options);
-  } else {
-    for (const std::string& root : args.registry) {
-      if (!AddRegistryRoot(platform.get(), root, &options)) {
-        options.Clear();
-        return Fail("the registry key " + root + " does not open");
-      }
-    }
-#ifndef _WIN32
-    for (const std::string& folder : args.folders) {
-      if (ProcessDriveMap().ToHost(folder) == folder)
-        return Fail("--folder " + folder + " is not on a drive given with --drive");
-    }
-#endif
-    options.folders = args.folders;
-  }
-  if (args.cookies) options.scanCookies = true;
-  if (args.memory) options.scanMemory = true;
+  if (!OptionsOf(args, platform.get(), &options, &error)) return Fail(error);
 
   CleanStep clean;
 #ifdef _WIN32
@@ -775,15 +915,7 @@ int main(int argc, char** argv) {
   // variables as the database expanded them.
   ProtectedPlaces places(db->PathVariables(), place.program_folder);
   place.places = &places;
-  if (args.remove) {
-    clean = [&](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
-      return RemoveFindings(place, found, args.dry_run, actions, why);
-    };
-  } else if (args.quarantine) {
-    clean = [&](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
-      return QuarantineFindings(place, found, args.dry_run, actions, why);
-    };
-  }
+  clean = CleanStepOf(args, &place);
 #endif
 
   JsonValue doc;
