@@ -21,6 +21,7 @@
 #include "scan/win/user_profiles.h"
 #include "tests/win/remedy_test_util.h"
 #include "tests/win/run_captured.h"
+#include "tests/win/scan_json.h"
 
 namespace {
 
@@ -125,9 +126,9 @@ class AllUsersTest : public ::testing::Test {
     const JsonValue* users = doc.Find("users");
     if (users == nullptr) return out;
     for (const JsonValue& user : users->Items()) {
-      for (const JsonValue& f : user.Find("findings")->Items()) {
-        std::string line = user.Find("user")->AsString() + ": " + f.Find("path")->AsString();
-        if (const JsonValue* outcome = f.Find("outcome")) line += " " + outcome->AsString();
+      for (const ScanFinding& f : FindingsOf(user)) {
+        std::string line = user.Find("user")->AsString() + ": " + f.path;
+        if (!f.outcome.empty()) line += " " + f.outcome;
         out.push_back(line);
       }
     }

@@ -22,6 +22,7 @@
 #include "remedy/log_file.h"
 #include "tests/win/remedy_test_util.h"
 #include "tests/win/run_captured.h"
+#include "tests/win/scan_json.h"
 #include "update/win/update_machine_lock.h"
 #include "vault/quarantine_file.h"
 #include "vault/ignore_list.h"
@@ -114,26 +115,8 @@ class QuellixScanCleanTest : public ::testing::Test {
 
   // The findings of a --json run by path (upper-cased), with their outcome
   // and why.
-  struct Acted {
-    std::string path, type, outcome, why;
-  };
-  static std::vector<Acted> Findings(const std::string& json) {
-    std::vector<Acted> out;
-    JsonValue doc;
-    std::string error;
-    EXPECT_TRUE(ParseJson(json, &doc, &error)) << error << "\n" << json;
-    const JsonValue* findings = doc.Find("findings");
-    if (findings == nullptr) return out;
-    for (const JsonValue& f : findings->Items()) {
-      Acted a;
-      a.path = f.Find("path")->AsString();
-      a.type = f.Find("type")->AsString();
-      if (const JsonValue* v = f.Find("outcome")) a.outcome = v->AsString();
-      if (const JsonValue* v = f.Find("why")) a.why = v->AsString();
-      out.push_back(a);
-    }
-    return out;
-  }
+  using Acted = ScanFinding;
+  static std::vector<Acted> Findings(const std::string& json) { return ScanFindings(json); }
   static const Acted* Of(const std::vector<Acted>& acted, const std::string& tail) {
     for (const Acted& a : acted) {
       if (a.path.size() >= tail.size() && EqualsNoCase(a.path.substr(a.path.size() - tail.size()), tail)) return &a;

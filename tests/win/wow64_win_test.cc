@@ -27,6 +27,7 @@
 #include "scan/win/win_process_source.h"
 #include "tests/win/remedy_test_util.h"
 #include "tests/win/run_captured.h"
+#include "tests/win/scan_json.h"
 
 namespace {
 
@@ -285,23 +286,8 @@ class Wow64ScanTest : public ::testing::Test {
            "\" --folder \"" + pf64_ + "\" --folder \"" + pf32_ + "\" --json " + rest;
   }
 
-  struct Finding {
-    std::string type, path, outcome;
-  };
-  static std::vector<Finding> Findings(const std::string& json) {
-    std::vector<Finding> out;
-    JsonValue doc;
-    std::string error;
-    EXPECT_TRUE(ParseJson(json, &doc, &error)) << error << "\n" << json;
-    const JsonValue* findings = doc.Find("findings");
-    if (findings == nullptr) return out;
-    for (const JsonValue& f : findings->Items()) {
-      Finding one{f.Find("type")->AsString(), f.Find("path")->AsString(), ""};
-      if (const JsonValue* v = f.Find("outcome")) one.outcome = v->AsString();
-      out.push_back(one);
-    }
-    return out;
-  }
+  using Finding = ScanFinding;
+  static std::vector<Finding> Findings(const std::string& json) { return ScanFindings(json); }
 
   // What the scan must report, each exactly once, in the system's names.
   std::vector<std::pair<std::string, std::string>> Expected() const {
