@@ -31,6 +31,9 @@ PathVariableTable Folders() {
   folders.SetSlot(kSlotPersonal, "D:\\People\\ann\\My Documents");
   folders.SetSlot(kSlotAppData, "D:\\People\\ann\\Application Data");
   folders.SetSlot(kSlotCommonDesktop, "D:\\People\\All Users\\Desktop");
+  // The 32-bit folders of a 64-bit Windows.
+  folders.SetOtherViewSlot(kSlotSystem, "D:\\OS\\SysWOW64");
+  folders.SetOtherViewSlot(kSlotProgramFiles, "D:\\Apps (x86)");
   return folders;
 }
 
@@ -54,6 +57,12 @@ TEST(ProtectedPlacesTest, Table) {
       {kKindCookie, "D:\\OS\\System32\\svchost.exe", true},
       {kKindFile, "D:\\People\\ann\\Local Settings\\Temp\\svchost.exe", false},
       {kKindFile, "D:\\OS\\System32\\evil.dll", false},
+      // the 32-bit twins of a 64-bit Windows
+      {kKindFolder, "D:\\OS\\SysWOW64", true},
+      {kKindFile, "D:\\OS\\SysWOW64\\kernel32.dll", true},
+      {kKindFile, "D:\\OS\\SysWOW64\\evil.dll", false},
+      {kKindFolder, "D:\\Apps (x86)", true},
+      {kKindFolder, "D:\\Apps (x86)\\Evil", false},
       // a process by its image
       {kKindProcess, "D:\\OS\\System32\\svchost.exe", true},
       {kKindProcess, "D:\\People\\ann\\Local Settings\\Temp\\svchost.exe", false},
@@ -91,6 +100,9 @@ TEST(ProtectedPlacesTest, Table) {
       {kKindRegistryKey, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", true},
       {kKindRegistryKey, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\Evil", false},
       {kKindRegistryKey, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil", false},
+      {kKindRegistryKey, "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432NODE", true},
+      {kKindRegistryKey, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run", true},
+      {kKindRegistryKey, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Evil", false},
       {kKindRegistryValue, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", false},
       {kKindRegistryValue, "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Evil", false},
   };

@@ -263,8 +263,8 @@ TEST_F(ScanDriverTest, VariablesLookInBothFoldersOfA64BitWindows) {
   EXPECT_EQ(found, (Strings{
       "4 Bad " + sys64 + "\\pest.exe",
       "4 Bad " + sys32 + "\\pest.exe",
-      "5 Bad " + pf64 + "\\PestDir",
       "5 Bad " + pf32 + "\\PestDir",
+      "5 Bad " + pf64 + "\\PestDir",
   }));
 }
 
