@@ -4,13 +4,13 @@
 
 #include "base/text.h"
 #include "db/item_kind.h"
+#include "db/path_variables.h"
 #include "db/threat_database.h"
 #include "scan/file_extension.h"
-#include "scan/path_variables.h"
+#include "scan/ignore_check.h"
 #include "scan/read_ahead_pool.h"
-#include "scan/scan_platform.h"
 #include "scan/scan_options.h"
-#include "vault/ignore_list.h"
+#include "scan/scan_platform.h"
 
 bool ThreatOrder::operator()(const ThreatRecord* a, const ThreatRecord* b) const {
   if (rank_ != nullptr) {

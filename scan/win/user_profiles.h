@@ -7,11 +7,8 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
-
-class FolderSource;
 
 struct UserProfile {
   std::string sid;     // "S-1-5-21-..."
@@ -51,10 +48,5 @@ class UserHive {
   HKEY key_ = nullptr;
   std::string mount_;  // the name under HKEY_USERS of a hive this object loaded
 };
-
-// The path variables' source for a user whose hive is user (open while the
-// source is used): the user's folders from that hive (User Shell Folders
-// first, %USERPROFILE% being profile_folder), the machine's as ever.
-std::unique_ptr<FolderSource> NewUserFolderSource(HKEY user, const std::string& profile_folder);
 
 #endif  // QX_SCAN_WIN_USER_PROFILES_H_

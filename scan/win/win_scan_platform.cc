@@ -6,7 +6,7 @@
 
 #include "base/win/wow64.h"
 #include "scan/directory_source.h"
-#include "scan/path_variables.h"
+#include "db/path_variables.h"
 #include "scan/process_source.h"
 #include "scan/scan_platform.h"
 #include "scan/win/win_process_source.h"

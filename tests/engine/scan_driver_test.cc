@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "scan/md5.h"
-#include "scan/path_variables.h"
+#include "db/path_variables.h"
 #include "scan/scan_options.h"
 #include "tests/engine/scan_test_util.h"
 #include "vault/ignore_list.h"

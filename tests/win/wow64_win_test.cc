@@ -22,7 +22,7 @@
 #include "scan/option_builder.h"
 #include "scan/scan_options.h"
 #include "scan/scan_platform.h"
-#include "scan/path_variables.h"
+#include "db/path_variables.h"
 #include "scan/process_source.h"
 #include "scan/win/win_process_source.h"
 #include "tests/win/remedy_test_util.h"
