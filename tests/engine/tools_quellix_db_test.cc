@@ -190,7 +190,7 @@ TEST_F(QuellixDbTest, BuildRefusesBadSources) {
       {R"({"trailer": "0g"})", "trailer: expected a string of hexadecimal digit pairs"},
       {R"({"trailer": "abc"})", "trailer: expected a string of hexadecimal digit pairs"},
       {"[]", "expected an object"},
-      {"{\"threats\": [\n  {\"name\": \"A\",}\n]}", "line 2, column 16: expected a key in double quotes"},
+      {"{\"threats\": [\n  {\"name\": \"A\",}\n]}", "line 2, column 16: syntax error while parsing object key"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
