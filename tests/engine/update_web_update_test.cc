@@ -234,15 +234,20 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
+// The three resources of a release on the site.
+void Serve(FakeSite* site, const std::string& page, const std::string& manifest, const std::string& database) {
+  site->resources[kVersionPagePath].body = page;
+  site->resources[kManifestPath].body = manifest;
+  site->resources[kDatabaseDownloadPath].body = database;
+}
+
 // A program folder with the old database at version 1200, and a server that
 // publishes the new one as 1201 with its signed manifest.
 struct Published {
   Published(const std::string& old_db, const std::string& new_db) {
     dir.Write("vizuz.dat", old_db);
     dir.Write("dbinfo.dat", "1200");
-    site.resources[kVersionPagePath].body = "1201";
-    site.resources[kManifestPath].body = Manifest(1201, new_db);
-    site.resources[kDatabaseDownloadPath].body = new_db;
+    Serve(&site, "1201", Manifest(1201, new_db), new_db);
   }
   // Nothing of the update reached the folder: the old database and
   // version, and no other file.
@@ -326,9 +331,7 @@ TEST_F(WebUpdateTest, VersionDecidesWhetherToDownload) {
     dir.Write("vizuz.dat", old_db);
     if (c.dbinfo) dir.Write("dbinfo.dat", c.dbinfo);
     FakeSite site;
-    site.resources[kVersionPagePath].body = c.page;
-    site.resources[kManifestPath].body = Manifest(c.signed_version, new_db);
-    site.resources[kDatabaseDownloadPath].body = new_db;
+    Serve(&site, c.page, Manifest(c.signed_version, new_db), new_db);
     Recorder observer;
     TrustedUpdate t(dir.folder(), &site, &observer);
     t.update.set_shipped_version(c.shipped);
@@ -361,14 +364,13 @@ TEST_F(WebUpdateTest, FreshInstallRefusesAnOlderSignedRelease) {
   ScratchFolder dir;
   dir.Write("vizuz.dat", old_db);
   FakeSite site;
-  site.resources[kVersionPagePath].body = "1300";
-  site.resources[kManifestPath].body = Manifest(1199, new_db);
-  site.resources[kDatabaseDownloadPath].body = new_db;
+  Serve(&site, "1300", Manifest(1199, new_db), new_db);
   Recorder observer;
   TrustedUpdate t(dir.folder(), &site, &observer);
   t.update.set_shipped_version(1200);
   EXPECT_EQ(t.update.Run(), UpdateOutcome::kRefused);
-  EXPECT_EQ(observer.events[observer.events.size() - 2], "refuse:" + std::string(ReleaseRefusalText(ReleaseVerdict::kNotNewer)));
+  EXPECT_EQ(observer.events[observer.events.size() - 2],
+            "refuse:" + std::string(ReleaseRefusalText(ReleaseVerdict::kNotNewer)));
   EXPECT_EQ(std::count(site.requests.begin(), site.requests.end(), kDatabaseDownloadPath), 0);
   EXPECT_EQ(dir.Read("vizuz.dat"), old_db);
   EXPECT_EQ(FilesIn(dir.folder()), std::vector<std::string>{"vizuz.dat"});
@@ -650,9 +652,7 @@ TEST_F(WebUpdateTest, DownloadFileThatCannotBeMadeEndsAsDoneWithNothingChanged) 
   dir.Write("vizuz.dat", old_db);
   dir.MakeFolder("~vizuz.dat");  // a folder in the way
   FakeSite site;
-  site.resources[kVersionPagePath].body = "1201";
-  site.resources[kManifestPath].body = Manifest(1201, new_db);
-  site.resources[kDatabaseDownloadPath].body = new_db;
+  Serve(&site, "1201", Manifest(1201, new_db), new_db);
   Recorder observer;
   TrustedUpdate t(dir.folder(), &site, &observer);
   EXPECT_EQ(t.update.Run(), UpdateOutcome::kNoDownloadFile);
@@ -671,9 +671,7 @@ TEST_F(WebUpdateTest, EveryFileGoesThroughTheEnv) {
   env.AddFile(folder + "dbinfo.dat", "1200");
   const std::string new_db = DatabaseImage("New");
   FakeSite site;
-  site.resources[kVersionPagePath].body = "1201";
-  site.resources[kManifestPath].body = Manifest(1201, new_db);
-  site.resources[kDatabaseDownloadPath].body = new_db;
+  Serve(&site, "1201", Manifest(1201, new_db), new_db);
   Recorder observer;
   std::unique_ptr<ReleaseCrypto> crypto = NewPlatformReleaseCrypto();
   WebUpdate update(&env, folder, &site, &observer, ReleaseTrust{{Keys().public_pem}, crypto.get()});
