@@ -127,9 +127,14 @@ TEST_P(EnvContractTest, RenameNoReplaceTakesOnlyAFreeName) {
       EXPECT_EQ(subject_->Read(to), "new bytes");
     } else {
       EXPECT_EQ(subject_->Read(from), c.source_exists ? "new bytes" : "<none>");
-      if (std::string(c.existing) == "file") EXPECT_EQ(subject_->Read(to), "old bytes");
-      if (std::string(c.existing) == "folder") EXPECT_EQ(subject_->Read(to + "\\inside"), "kept");
-      if (std::string(c.existing).empty()) EXPECT_FALSE(env_->FileExists(subject_->Path(to)));
+      const std::string existing = c.existing;
+      if (existing == "file") {
+        EXPECT_EQ(subject_->Read(to), "old bytes");
+      } else if (existing == "folder") {
+        EXPECT_EQ(subject_->Read(to + "\\inside"), "kept");
+      } else {
+        EXPECT_FALSE(env_->FileExists(subject_->Path(to)));
+      }
     }
   }
 }
