@@ -20,6 +20,7 @@
 #include "base/posix/drive_map.h"
 #include "scan/posix/offline_volume.h"
 #include "scan/posix/posix_scan_platform.h"
+#include "remedy/posix/offline_cleaning.h"
 #include "tools/quellix_scan/offline_clean.h"
 #endif
 
@@ -33,8 +34,10 @@
 #include "scan/scan_driver.h"
 #include "scan/scan_options.h"
 #include "scan/scan_platform.h"
-#include "tools/quellix_scan/console_cleaning.h"
+#include "remedy/cleaning_run.h"
+#include "remedy/log_file.h"
 #include "vault/ignore_list.h"
+#include "vault/quarantine_cleaning.h"
 #include "vault/quarantine_list.h"
 #include "vault/quarantine_path.h"
 
@@ -282,7 +285,7 @@ JsonValue FindingJson(const FoundItem& item, const CleaningAction* action = null
   v.Set("threat", ThreatUtf8(item));
   v.Set("path", PathUtf8(item));
   if (action != nullptr) {
-    v.Set("outcome", action->outcome);
+    v.Set("outcome", CleaningOutcomeName(action->outcome));
     if (!action->why.empty()) v.Set("why", AnsiToUtf8(action->why));
   }
   return v;
@@ -298,7 +301,8 @@ void PrintFinding(const FoundItem& item) {
 void PrintActions(const FoundList& found, const std::vector<CleaningAction>& actions) {
   std::printf("actions: %zu\n", actions.size());
   for (size_t i = 0; i < actions.size() && i < found.size(); ++i) {
-    std::printf("%s\t%s\t%s", actions[i].outcome.c_str(), ItemKindName(found[i].kind), PathUtf8(found[i]).c_str());
+    std::printf("%s\t%s\t%s", CleaningOutcomeName(actions[i].outcome), ItemKindName(found[i].kind),
+                PathUtf8(found[i]).c_str());
     if (!actions[i].why.empty()) std::printf("\t%s", AnsiToUtf8(actions[i].why).c_str());
     std::printf("\n");
   }
@@ -478,9 +482,11 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
 
   Env* env = Env::Default();
   std::string db_file = args.db.empty() ? env->ProgramFolder() + "vizuz.dat" : args.db;
+  QuarantineLines quarantining(stderr, "quellix-scan: ", "quarantining");
+  JobQuarantine quarantine(&quarantining);
   std::unique_ptr<OfflineCleaner> cleaner;
   if (cleaning.mode != OfflineCleaningOptions::kNone)
-    cleaner = std::make_unique<OfflineCleaner>(cleaning, volume.get(), stderr);
+    cleaner = std::make_unique<OfflineCleaner>(cleaning, volume.get(), &quarantine, stderr);
   bool found = false;
   bool incomplete = !problems.empty();
   std::vector<std::string> scanned_folders;
@@ -561,9 +567,9 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
   if (cleaner) {
     if (!cleaner->Run(&error)) return Fail(error);
     if (args.json) {
-      users = cleaner->AnnotatedUsers(users);
+      users = AnnotatedUsers(*cleaner, users);
     } else {
-      cleaner->Print(stdout);
+      PrintOfflineActions(*cleaner, stdout);
     }
   }
   if (args.json) {
@@ -638,12 +644,15 @@ int ListQuarantined(const Args& args, const std::string& folder) {
 
 // --restore: each item through the quarantine list's restore; 0 when all
 // came back, 5 when some stayed in the quarantine.
-int RestoreQuarantined(const Args& args, CleaningPlace* place) {
-  const std::string folder = QuarantineFolderOf(place->program_folder);
+int RunRestore(const Args& args, const CleaningPlace& place) {
   std::vector<QuarantineListEntry> picked;
   std::string error;
-  if (!PickQuarantined(ListQuarantine(place->env, folder), args.restore_ids, &picked, &error)) return Fail(error);
-  std::vector<CleaningAction> actions = RestoreItems(*place, picked);
+  if (!PickQuarantined(ListQuarantine(place.env, place.quarantine_folder), args.restore_ids, &picked, &error))
+    return Fail(error);
+  std::vector<std::string> files;
+  for (const QuarantineListEntry& entry : picked) files.push_back(entry.file);
+  QuarantineLines progress(stderr, "quellix-scan: ", "restoring");
+  std::vector<CleaningAction> actions = RestoreQuarantined(place, &progress, files);
   bool left = false;
   JsonValue items = JsonValue::Array();
   if (!args.json) std::printf("restore: %zu\n", picked.size());
@@ -654,11 +663,11 @@ int RestoreQuarantined(const Args& args, CleaningPlace* place) {
       JsonValue v = JsonValue::Object();
       v.Set("id", picked[i].id);
       v.Set("path", path);
-      v.Set("outcome", actions[i].outcome);
+      v.Set("outcome", CleaningOutcomeName(actions[i].outcome));
       if (!actions[i].why.empty()) v.Set("why", AnsiToUtf8(actions[i].why));
       items.Append(std::move(v));
     } else {
-      std::printf("%s\t%s\t%s", actions[i].outcome.c_str(), picked[i].id.c_str(), path.c_str());
+      std::printf("%s\t%s\t%s", CleaningOutcomeName(actions[i].outcome), picked[i].id.c_str(), path.c_str());
       if (!actions[i].why.empty()) std::printf("\t%s", AnsiToUtf8(actions[i].why).c_str());
       std::printf("\n");
     }
@@ -699,16 +708,20 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   ConsoleRemedyHost host(WinRemedyHost::Default(), stderr, "quellix-scan: ");
   WinRegistrySource registry;
+  QuarantineLines quarantining(stderr, "quellix-scan: ", "quarantining");
+  JobQuarantine quarantine(&quarantining);
+  const std::string program_folder = env->ProgramFolder();
   CleaningPlace place;
   place.env = env;
   place.registry = &registry;
   place.host = &host;
-  place.program_folder = env->ProgramFolder();
-  place.progress = stderr;
-  if (args.list_quarantine) return ListQuarantined(args, QuarantineFolderOf(place.program_folder));
-  if (args.restore) return RestoreQuarantined(args, &place);
+  place.log_folder = program_folder + kRemoveLogFolder;
+  place.quarantine_folder = program_folder + "Quarantine\\";
+  place.quarantine = &quarantine;
+  if (args.list_quarantine) return ListQuarantined(args, place.quarantine_folder);
+  if (args.restore) return RunRestore(args, place);
   if (args.update) {
-    const bool updated = RunConsoleUpdate(place.program_folder, !args.Scans(), args.json);
+    const bool updated = RunConsoleUpdate(program_folder, !args.Scans(), args.json);
     if (!args.Scans()) return updated ? kExitNothingFound : kExitFound;
     // A scan goes on with the database that is installed now.
   }
@@ -773,15 +786,12 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // The places the system and this program need, from this machine's path
   // variables as the database expanded them.
-  ProtectedPlaces places(db->PathVariables(), place.program_folder);
+  ProtectedPlaces places(db->PathVariables(), program_folder);
   place.places = &places;
-  if (args.remove) {
+  if (args.Cleans()) {
+    const CleaningMode mode = args.remove ? CleaningMode::kRemove : CleaningMode::kQuarantine;
     clean = [&](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
-      return RemoveFindings(place, found, args.dry_run, actions, why);
-    };
-  } else if (args.quarantine) {
-    clean = [&](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
-      return QuarantineFindings(place, found, args.dry_run, actions, why);
+      return RunCleaning(place, mode, found, args.dry_run, actions, why);
     };
   }
 #endif
