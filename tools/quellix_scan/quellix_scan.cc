@@ -21,6 +21,7 @@
 #include "scan/posix/offline_volume.h"
 #include "scan/posix/posix_scan_platform.h"
 #include "remedy/posix/offline_cleaning.h"
+#include "remedy/posix/volume_profiles.h"
 #include "tools/quellix_scan/offline_clean.h"
 #endif
 
@@ -419,32 +420,7 @@ class SlotOverrides : public FolderSource {
   FolderSource* volume_;
 };
 
-// A later profile's platform: the Windows folder's cookies were scanned in
-// the first pass and are no profile's own, so the cookie scan does not find
-// the Windows folder again. Everything else is the volume's platform.
-class LaterPassPlatform : public ScanPlatform {
- public:
-  explicit LaterPassPlatform(ScanPlatform* base) : base_(base) {}
-  RegistrySource* Registry() override { return base_->Registry(); }
-  DirectorySource* Directories() override { return base_->Directories(); }
-  ProcessSource* Processes() override { return base_->Processes(); }
-  bool WindowsFolder(std::string*) override { return false; }
-  bool SpecialFolder(int csidl, std::string* folder) override {
-    return base_->SpecialFolder(csidl, folder);
-  }
-  uint32_t LogicalDrives() override { return base_->LogicalDrives(); }
-  int DriveType(char letter) override { return base_->DriveType(letter); }
-  int Family() override { return base_->Family(); }
-
- private:
-  ScanPlatform* base_;
-};
-
 void Warn(const std::string& line) { std::fprintf(stderr, "quellix-scan: %s\n", line.c_str()); }
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
 
 // Scans a Windows volume that is not running, once for each chosen profile
 // as the current user. The first pass scans the whole choice; a later one
@@ -463,20 +439,9 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
   ProcessDriveMap().Add('C', args.offline);
   for (const std::string& line : problems) Warn(line);
 
+  VolumeProfiles profiles(volume.get());
   std::vector<int> passes;
-  const std::vector<OfflineProfile>& profiles = volume->Profiles();
-  for (size_t i = 0; i < profiles.size(); ++i) {
-    if (args.user.empty() || EqualsNoCase(profiles[i].name, args.user))
-      passes.push_back(static_cast<int>(i));
-  }
-  if (!args.user.empty() && passes.empty()) {
-    std::string names;
-    for (const OfflineProfile& p : profiles) names += (names.empty() ? "" : ", ") + p.name;
-    return Fail("no profile " + args.user + " on " + args.offline +
-                (names.empty() ? std::string(" (it has none that can be read)")
-                               : " (profiles: " + names + ")"));
-  }
-  if (passes.empty()) passes.push_back(-1);  // the machine alone
+  if (!ChooseProfiles(&profiles, args.user, args.offline, &passes, &error)) return Fail(error);
   if (args.memory || args.method != Args::kNone)
     Warn("processes and memory are not scanned offline: Windows is not running");
 
@@ -490,12 +455,13 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
   bool found = false;
   bool incomplete = !problems.empty();
   std::vector<std::string> scanned_folders;
+  const std::vector<std::string> names = profiles.ProfileNames();
   JsonValue users = JsonValue::Array();
   for (size_t pass = 0; pass < passes.size(); ++pass) {
     const int profile = passes[pass];
-    const std::string user = profile >= 0 ? profiles[profile].name : std::string();
+    const std::string user = profile >= 0 ? names[profile] : std::string();
     // The database takes the profile's folders when it expands its paths.
-    std::unique_ptr<FolderSource> folders = volume->Folders(profile, pass == 0);
+    std::unique_ptr<FolderSource> folders = profiles.Folders(profile, pass == 0);
     SlotOverrides overrides(slots, folders.get());
     CThreatDatabase db(&overrides);
     if (!db.LoadFile(db_file))
@@ -524,26 +490,7 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
     }
     if (args.cookies) options.scanCookies = true;
     options.scanMemory = false;
-    if (pass > 0) {
-      std::vector<ScanRegistryRoot> own;
-      for (ScanRegistryRoot& root : options.registryRoots) {
-        if (StartsWithNoCase(root.displayName, "HKEY_CURRENT_USER") ||
-            StartsWithNoCase(root.displayName, "HKEY_CLASSES_ROOT")) {
-          own.push_back(root);
-        } else if (root.owned) {
-          options.registry->Close(root.key);
-        }
-      }
-      options.registryRoots = std::move(own);
-    }
-    std::vector<std::string> fresh;
-    for (const std::string& folder : options.folders) {
-      bool seen = false;
-      for (const std::string& done : scanned_folders) seen = seen || EqualsNoCase(done, folder);
-      if (!seen) fresh.push_back(folder);
-    }
-    options.folders = fresh;
-    scanned_folders.insert(scanned_folders.end(), fresh.begin(), fresh.end());
+    KeepPassOwnChoice(pass == 0, &options, &scanned_folders);
 
     if (!args.json && !user.empty()) std::printf("user: %s\n", AnsiToUtf8(user).c_str());
     JsonValue doc;
