@@ -737,7 +737,7 @@ int main(int argc, char** argv) {
   place.places = &places;
   if (args.Cleans()) {
     const CleaningMode mode = args.remove ? CleaningMode::kRemove : CleaningMode::kQuarantine;
-    clean = [&](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
+    clean = [&place, mode, &args](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
       return RunCleaning(place, mode, found, args.dry_run, actions, why);
     };
   }
