@@ -623,12 +623,12 @@ TEST_F(WebUpdateTest, ReplacementThatIsNotTheVerifiedFilePutsTheOldBack) {
   class SwappingEnv : public scantest::ForwardingEnv {
    public:
     std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
-      return real_->NewWritableFile(path);
+      return target()->NewWritableFile(path);
     }
     bool RenameReplacing(const std::string& from, const std::string& to) override {
-      if (!real_->RenameReplacing(from, to)) return false;
+      if (!target()->RenameReplacing(from, to)) return false;
       if (to.size() >= 9 && to.compare(to.size() - 9, 9, "vizuz.dat") == 0 && from.find(".old") == std::string::npos)
-        real_->WriteFileAtomically(to, "something else");
+        target()->WriteFileAtomically(to, "something else");
       return true;
     }
   } env;
