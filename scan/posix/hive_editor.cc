@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/env.h"
+#include "base/posix/host_name.h"
 #include "base/text.h"
 #include "scan/posix/offline_volume.h"
 
@@ -46,6 +47,19 @@ std::string HibernationReason(const std::string& root) {
   if (EqualsNoCase(signature, "HIBR") || EqualsNoCase(signature, "WAKE"))
     return "is on a hibernated volume (hiberfil.sys)";
   return std::string();
+}
+
+// Six letters and digits for a name of our own beside a hive.
+std::string RandomSuffix() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6] = {};
+  if (getentropy(bytes, sizeof(bytes)) != 0) {
+    uint64_t mix = static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(time(nullptr));
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(mix >>= 8);
+  }
+  std::string out;
+  for (unsigned char b : bytes) out.push_back(kLetters[b % 36]);
+  return out;
 }
 
 // The file name of the copy of a hive: its Windows path as one name.
@@ -172,13 +186,18 @@ bool HiveEditor::MakeCopy(std::string* error) {
     return false;
   };
   if (folder.empty()) return fail("no folder was given");
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(std::strerror(errno));
+  // A folder that is a link, or lies below one, is refused: the copy would
+  // land wherever it points.
+  if (!MakeHostFolder(folder, 0700))
+    return fail(errno == ELOOP || errno == EXDEV ? "it is a link or lies below one"
+                                                 : std::strerror(errno));
   // A copy already there is never replaced: the name takes the next number.
   std::string path;
   for (int n = 1;; ++n) {
     if (n > kMaxCopies) return fail("too many copies of it are there already");
     path = folder + "/" + CopyName(display_name_) + "." + std::to_string(n);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    HostName name;
+    int fd = name.Locate(path) ? name.Open(O_WRONLY | O_CREAT | O_EXCL, 0600) : -1;
     if (fd >= 0) {
       close(fd);
       break;
@@ -190,7 +209,7 @@ bool HiveEditor::MakeCopy(std::string* error) {
   written = file && file->Close() && written;
   std::string back;
   if (!written || !Env::Default()->ReadFileToString(path, &back) || back != image_) {
-    unlink(path.c_str());
+    Env::Default()->RemoveFile(path);
     return fail(written ? "it did not read back as written" : "it cannot be written");
   }
   copy_path_ = path;
@@ -218,31 +237,44 @@ bool HiveEditor::Commit(std::string* error) {
   committed_ = true;
   if (!Unchanged(error)) return false;
 
-  // The new hive goes beside the old one, so the rename stays on one volume.
-  std::string temp = host_path_ + ".qxnew-XXXXXX";
-  int fd = mkstemp(&temp[0]);
+  // The new hive goes beside the old one, so the rename stays on one volume;
+  // the folder is held open, so both names are in the folder that was read.
+  HostName target;
+  if (!target.Locate(host_path_)) {
+    *error = display_name_ + " cannot be reached (" + std::strerror(errno) + "): it is not changed";
+    return false;
+  }
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = std::string(target.name()) + ".qxnew-" + RandomSuffix();
+    fd = openat(target.dir(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     *error = display_name_ + " cannot be written beside itself (" + std::strerror(errno) +
              "): it is not changed";
     return false;
   }
-  close(fd);
-  auto fail = [&](const std::string& reason) {
-    unlink(temp.c_str());
-    *error = reason + ": it is not changed";
+  auto discard = [&] {
+    close(fd);
+    unlinkat(target.dir(), temp.c_str(), 0);
     return false;
   };
+  auto fail = [&](const std::string& reason) {
+    *error = reason + ": it is not changed";
+    return discard();
+  };
   std::string write_error;
-  if (!hive_->WriteTo(temp, &write_error)) return fail(write_error);
-  fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  bool synced = fd >= 0 && fchmod(fd, mode_) == 0 && fsync(fd) == 0;
-  if (fd >= 0) close(fd);
+  if (!hive_->WriteTo(fd, &write_error)) return fail(write_error);
+  bool synced = fchmod(fd, mode_) == 0 && fsync(fd) == 0;
   if (!synced) return fail(display_name_ + " cannot be written (" + std::strerror(errno) + ")");
 
   // The written file is read as any hive is: sound throughout, and without
   // what was deleted.
   std::string open_error;
-  std::unique_ptr<HiveFile> written = HiveFile::Open(temp, display_name_, &open_error);
+  std::unique_ptr<HiveFile> written =
+      HiveFile::Open("/proc/self/fd/" + std::to_string(fd), display_name_, &open_error);
   if (!written) return fail("the changed " + open_error);
   if (!written->CheckAll())
     return fail("the changed " + display_name_ + " reads back damaged (" + written->Damage() + ")");
@@ -258,14 +290,12 @@ bool HiveEditor::Commit(std::string* error) {
     if (!gone) return fail("the changed " + display_name_ + " still holds what was deleted");
   }
 
-  if (!Unchanged(error)) {
-    unlink(temp.c_str());
-    return false;
-  }
-  if (rename(temp.c_str(), host_path_.c_str()) != 0)
+  if (!Unchanged(error)) return discard();
+  if (renameat(target.dir(), temp.c_str(), target.dir(), target.name()) != 0)
     return fail(display_name_ + " cannot be replaced (" + std::strerror(errno) + ")");
+  close(fd);
   // The rename itself is made to last.
-  int dir = open(FolderOf(host_path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = openat(target.dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);

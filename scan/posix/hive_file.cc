@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/posix/host_name.h"
 #include "base/text.h"
 
 namespace {
@@ -129,7 +130,9 @@ HiveFile::~HiveFile() {
 
 std::unique_ptr<HiveFile> HiveFile::Open(const std::string& host_path,
                                          const std::string& display_name, std::string* error) {
-  int in = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  // On a confined volume the path is reached without following a link.
+  HostName name;
+  int in = name.Locate(host_path) ? name.Open(O_RDONLY | O_NONBLOCK | O_NOCTTY) : -1;
   if (in < 0) {
     *error = display_name + " " + OpenFailure(errno);
     return nullptr;
@@ -502,8 +505,11 @@ bool HiveFile::DeleteValue(HiveOffset node, const std::string& name, bool* found
   return true;
 }
 
-bool HiveFile::WriteTo(const std::string& host_path, std::string* error) {
-  if (hivex_commit(H(hive_), host_path.c_str(), 0) != 0) {
+bool HiveFile::WriteTo(int fd, std::string* error) {
+  // libhivex writes to a name: the descriptor's own, so that no link on
+  // the way to the file can send the hive elsewhere.
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  if (hivex_commit(H(hive_), path.c_str(), 0) != 0) {
     *error = display_name_ + " cannot be written (" + std::strerror(errno) + ")";
     return false;
   }

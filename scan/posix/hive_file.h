@@ -90,8 +90,8 @@ class HiveFile {
   // are written back as they were and read back to be sure. *found is
   // false, and nothing changed, when the key has no such value.
   bool DeleteValue(HiveOffset node, const std::string& name, bool* found, std::string* error);
-  // Writes the whole changed hive to a host file.
-  bool WriteTo(const std::string& host_path, std::string* error);
+  // Writes the whole changed hive over the file open at fd.
+  bool WriteTo(int fd, std::string* error);
 
   // The first damage seen; empty while none was.
   const std::string& Damage() const { return damage_; }

@@ -3,10 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
-#include "base/posix/drive_map.h"
+#include "base/posix/host_name.h"
 #include "base/text.h"
 
 namespace {
@@ -45,9 +46,15 @@ struct Sorted {
 
 bool PosixDirectorySource::List(const std::string& folder, std::vector<DirEntry>* entries) {
   entries->clear();
-  std::string host = ProcessDriveMap().ToHost(folder);
-  DIR* dir = opendir(host.c_str());
-  if (dir == nullptr) return false;
+  HostName place;
+  if (!place.Locate(folder)) return false;
+  int folder_fd = place.Open(O_RDONLY | O_DIRECTORY);
+  if (folder_fd < 0) return false;
+  DIR* dir = fdopendir(folder_fd);
+  if (dir == nullptr) {
+    close(folder_fd);
+    return false;
+  }
   int fd = dirfd(dir);
   std::vector<Sorted> found;
   while (struct dirent* d = readdir(dir)) {
@@ -59,7 +66,8 @@ bool PosixDirectorySource::List(const std::string& folder, std::vector<DirEntry>
     s.entry.name = name;
     if (S_ISLNK(st.st_mode)) {
       struct stat target;
-      if (fstatat(fd, d->d_name, &target, 0) == 0 && S_ISREG(target.st_mode))
+      // What a link on a confined drive names is not looked at.
+      if (!place.confined() && fstatat(fd, d->d_name, &target, 0) == 0 && S_ISREG(target.st_mode))
         s.entry.size = static_cast<uint64_t>(target.st_size);
     } else if (S_ISDIR(st.st_mode)) {
       s.entry.directory = true;
@@ -83,8 +91,9 @@ bool PosixDirectorySource::List(const std::string& folder, std::vector<DirEntry>
 
 bool PosixDirectorySource::FileSize(const std::string& path, uint64_t* size) {
   *size = 0;
+  HostName name;
   struct stat st;
-  if (stat(ProcessDriveMap().ToHost(path).c_str(), &st) != 0) return false;
+  if (!name.Locate(path) || !name.Stat(&st)) return false;
   if (!S_ISDIR(st.st_mode)) *size = static_cast<uint64_t>(st.st_size);
   return true;
 }

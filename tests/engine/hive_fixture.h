@@ -85,11 +85,13 @@ inline std::string Utf16(const std::string& text) {
   return out;
 }
 
-// Writes an empty hive at path, then adds to it; Commit writes it out.
+// Writes an empty hive at path (or keeps the hive there), then adds to it;
+// Commit writes it out.
 class HiveWriter {
  public:
-  explicit HiveWriter(const std::string& path) : path_(path) {
-    std::ofstream(path, std::ios::binary) << EmptyHiveImage();
+  enum Start { kEmpty, kKeep };
+  explicit HiveWriter(const std::string& path, Start start = kEmpty) : path_(path) {
+    if (start == kEmpty) std::ofstream(path, std::ios::binary) << EmptyHiveImage();
     hive_ = hivex_open(path.c_str(), HIVEX_OPEN_WRITE);
   }
   ~HiveWriter() {

@@ -493,6 +493,104 @@ TEST_F(QuellixScanTest, HiveThatMayNotBeWrittenIsLeftWhole) {
   }
 }
 
+// Hostile volumes: paths that climb out of the volume, links to host
+// folders and files on the way, host paths in the hives, a profile that is a
+// link, and the program's own folders as links. Removal and quarantine
+// change nothing of the host and carry none of its bytes onto the volume.
+TEST_F(QuellixScanTest, NothingOutsideTheVolumeIsReachedFromIt) {
+  const std::string victim = dir_ + "/victim";
+  const std::string secret = "HOST-SECRET";
+  const std::string kShell = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // on the volume -> host
+    std::string bob_folder_value;  // a User Shell Folders value of bob's: "Name=data"
+    bool refusal_said;             // a line names a path refused
+  } cases[] = {
+      {"Program Files climbs out", {}, "", true},
+      {"Local AppData is a link to a host folder",
+       {{"Documents and Settings/bob/Local", victim}}, "Local AppData=%USERPROFILE%\\Local", true},
+      {"a shell folder names a host path", {}, "AppData=" + victim, true},
+      {"a shell folder names a drive the host lacks", {}, "AppData=Q:\\x", true},
+      {"a profile folder is a link", {{"Documents and Settings/ann", victim + "/profile"}}, "", true},
+      {"a file links to a host file", {{"WINDOWS/evil.dll", victim + "/evil.dll"}}, "", false},
+      {"the program's folders are links",
+       {{"Program Files/Quellix Free/Quarantine", victim},
+        {"Program Files/Quellix Free/Log", victim},
+        {"Program Files/Quellix Free/Hives", victim}},
+       "",
+       false},
+  };
+  for (const char* mode : {"--remove", "--quarantine"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + mode);
+      fs::remove_all(volume_);
+      fs::remove_all(victim);
+      fs::create_directories(volume_);
+      CleaningLayOut();
+      Install();
+      ASSERT_FALSE(HasFatalFailure());
+      scantest::DbBuilder db;
+      int spy = db.Threat("Spy");
+      for (const char* item : {"%WinDir%\\evil.dll", "%ProgramFiles%\\evil.dll", "%Local AppData%\\evil.dll",
+                               "%AppData%\\evil.dll"})
+        db.Item(kSectionB, item, spy);
+      db.Item(kSectionE, "AnnRun", spy);
+      db.Label("evil", spy);
+      ASSERT_TRUE(db.WriteFile(db_));
+      // The host's own: files the database names, and a profile with a hive.
+      fs::create_directories(victim + "/profile");
+      std::ofstream(victim + "/evil.dll") << secret;
+      fs::copy_file(volume_ + "/Documents and Settings/ann/NTUSER.DAT", victim + "/profile/NTUSER.DAT");
+      if (c.name == std::string("Program Files climbs out")) {
+        hivetest::HiveWriter software(volume_ + "/WINDOWS/system32/config/SOFTWARE", hivetest::HiveWriter::kKeep);
+        ASSERT_TRUE(software.String("Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                                    "C:\\..\\..\\..\\..\\..\\..\\..\\.." + victim));
+        ASSERT_TRUE(software.Commit());
+      }
+      if (!c.bob_folder_value.empty()) {
+        const size_t eq = c.bob_folder_value.find('=');
+        hivetest::HiveWriter bob(volume_ + "/Documents and Settings/bob/NTUSER.DAT", hivetest::HiveWriter::kKeep);
+        ASSERT_TRUE(bob.String(kShell, c.bob_folder_value.substr(0, eq), c.bob_folder_value.substr(eq + 1), 2));
+        ASSERT_TRUE(bob.Commit());
+      }
+      for (const auto& [on_volume, host] : c.links) {
+        fs::remove_all(volume_ + "/" + on_volume);
+        fs::create_directories(fs::path(volume_ + "/" + on_volume).parent_path());
+        fs::create_symlink(host, volume_ + "/" + on_volume);
+      }
+      std::map<std::string, std::string> host_before;
+      for (const auto& entry : fs::recursive_directory_iterator(victim)) {
+        std::string bytes;
+        Env::Default()->ReadFileToString(entry.path().string(), &bytes);
+        host_before[entry.path().string()] = bytes;
+      }
+
+      Run({"--offline", volume_, "--deep", mode});
+
+      std::map<std::string, std::string> host_after;
+      for (const auto& entry : fs::recursive_directory_iterator(victim)) {
+        std::string bytes;
+        Env::Default()->ReadFileToString(entry.path().string(), &bytes);
+        host_after[entry.path().string()] = bytes;
+      }
+      EXPECT_EQ(host_after, host_before) << out_ << err_;
+      // No file of the volume (links are not followed here) holds host bytes.
+      for (const auto& entry : fs::recursive_directory_iterator(volume_)) {
+        if (entry.is_symlink() || !entry.is_regular_file()) continue;
+        std::string bytes;
+        Env::Default()->ReadFileToString(entry.path().string(), &bytes);
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
+      }
+      if (c.refusal_said) {
+        EXPECT_NE(err_.find("leaves the volume or goes through a link: it is not reached"), std::string::npos)
+            << err_;
+      }
+      EXPECT_EQ(out_.find("removed\tFile\t" + victim), std::string::npos) << out_;
+    }
+  }
+}
+
 // Cleaning options that do not fit: exit 2, one line, nothing written.
 TEST_F(QuellixScanTest, CleaningOptionsThatDoNotFitWriteNothing) {
   struct Case {
