@@ -25,11 +25,12 @@ constexpr uint64_t kMaxHiveSize = uint64_t{1} << 31;
 constexpr int kMaxKeyDepth = 512;
 
 // Values larger than this are kept in pieces by newer hives; libhivex writes
-// a value back in one piece, so it is not asked to write one this large.
+// a value back in one piece, so it is not asked to write one this large (a
+// value beside one is deleted in the hive's own cells instead).
 constexpr size_t kMaxRewrittenValue = 16344;
 
 struct HiveChild {
-  std::string name;  // in the ANSI code page, as RegEnumKeyExA gives it
+  std::string name;  // in the ANSI code page, see HiveNameToAnsi
   HiveOffset node = 0;
 };
 
@@ -104,6 +105,12 @@ class HiveFile {
                                              std::string* error);
   static std::unique_ptr<HiveFile> OpenCopy(int fd, const std::string& display_name,
                                             bool writable, std::string* error);
+  // Takes values out of a key's list in the hive's own cells (libhivex
+  // writes no value too large for it back); false with a reason.
+  bool UnlinkValues(HiveOffset node, const std::vector<HiveOffset>& values, std::string* error);
+  // The name of a key (key) or value cell as shown (HiveNameToAnsi); one
+  // libhivex cannot convert is read from the cell. False when it cannot be.
+  bool NameOf(HiveOffset cell, bool key, std::string* name);
   // Takes entries from the read budget; false (hive damaged) when it is spent.
   bool Spend(size_t entries);
 
@@ -120,5 +127,10 @@ class HiveFile {
 std::string Utf16ToAnsi(const std::string& bytes);
 // UTF-8 text the same way.
 std::string Utf8ToAnsiLossy(const std::string& text);
+// A key's or value's name (UTF-8, as libhivex gives it) in the ANSI code
+// page, each character that page lacks (and each control character) written
+// "[U+XXXX]": names that differ as stored stay apart, and every one can be
+// shown and named again.
+std::string HiveNameToAnsi(const std::string& utf8);
 
 #endif  // QX_SCAN_POSIX_HIVE_FILE_H_
