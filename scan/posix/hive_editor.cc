@@ -12,6 +12,7 @@
 #include "base/env.h"
 #include "base/posix/host_name.h"
 #include "base/text.h"
+#include "scan/hive_log.h"
 #include "scan/posix/offline_volume.h"
 
 namespace {
@@ -23,13 +24,6 @@ std::string FolderOf(const std::string& host_path) {
   size_t slash = host_path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : host_path.substr(0, slash);
-}
-
-uint32_t Get32(const std::string& image, size_t at) {
-  return static_cast<unsigned char>(image[at]) |
-         static_cast<uint32_t>(static_cast<unsigned char>(image[at + 1])) << 8 |
-         static_cast<uint32_t>(static_cast<unsigned char>(image[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<unsigned char>(image[at + 3])) << 24;
 }
 
 // Why the volume at root is hibernated (its Windows' registry still in use
@@ -104,16 +98,36 @@ std::unique_ptr<HiveEditor> HiveEditor::Open(const std::string& host_path,
   std::unique_ptr<HiveEditor> editor(new HiveEditor);
   if (!Env::Default()->ReadFileToString(host_path, &editor->image_))
     return refuse("cannot be read");
-  const std::string& image = editor->image_;
-  if (image.size() < 0x1000 || image.compare(0, 4, "regf") != 0)
+  if (editor->image_.size() < 0x1000 || editor->image_.compare(0, 4, "regf") != 0)
     return refuse("is not a registry hive or is damaged");
   // Windows writes a change to the hive's log first and marks the header
   // with a new first sequence number; the second is set once the change is
-  // in the hive itself. libhivex would set both and lose the logged change.
-  if (Get32(image, 4) != Get32(image, 8))
-    return refuse(
-        "has changes in its log not yet written to it (Windows did not shut down "
-        "cleanly)");
+  // in the hive itself. The change is applied from the logs first, as
+  // Windows would at its next start; without it the hive is not written, as
+  // writing it would lose the logged change.
+  if (HiveIsDirty(editor->image_)) {
+    std::vector<std::string> logs;
+    const std::string base = host_path.substr(host_path.find_last_of('/') + 1);
+    for (const char* suffix : {".LOG1", ".LOG2"}) {
+      const std::string name = MatchHostName(folder, base + suffix);
+      std::string log;
+      struct stat log_st;
+      if (!name.empty() && lstat((folder + "/" + name).c_str(), &log_st) == 0 && S_ISREG(log_st.st_mode) &&
+          static_cast<uint64_t>(log_st.st_size) <= kMaxHiveSize &&
+          Env::Default()->ReadFileToString(folder + "/" + name, &log))
+        editor->logs_.push_back({name.substr(base.size()), log});
+      logs.push_back(std::move(log));
+    }
+    std::string recovered = editor->image_;
+    HiveRecovery recovery = RecoverHiveFromLogs(&recovered, logs, kMaxHiveSize);
+    if (recovery.outcome != HiveRecovery::kRecovered)
+      return refuse(
+          "has changes in its log not yet written to it (Windows did not shut down "
+          "cleanly), and " + recovery.why);
+    editor->original_.swap(editor->image_);
+    editor->image_.swap(recovered);
+  }
+  const std::string& image = editor->image_;
   std::string open_error;
   std::unique_ptr<HiveFile> check = HiveFile::OpenImage(image, display_name, &open_error);
   if (!check) return refuse(open_error.substr(display_name.size() + 1));
@@ -192,10 +206,14 @@ bool HiveEditor::MakeCopy(std::string* error) {
     return fail(errno == ELOOP || errno == EXDEV ? "it is a link or lies below one"
                                                  : std::strerror(errno));
   // A copy already there is never replaced: the name takes the next number.
+  // A hive recovered from its logs is kept as it was found, with its logs.
+  const std::string& found = original_.empty() ? image_ : original_;
   std::string path;
+  std::string number;
   for (int n = 1;; ++n) {
     if (n > kMaxCopies) return fail("too many copies of it are there already");
-    path = folder + "/" + CopyName(display_name_) + "." + std::to_string(n);
+    number = "." + std::to_string(n);
+    path = folder + "/" + CopyName(display_name_) + number;
     HostName name;
     int fd = name.Locate(path) ? name.Open(O_WRONLY | O_CREAT | O_EXCL, 0600) : -1;
     if (fd >= 0) {
@@ -204,13 +222,28 @@ bool HiveEditor::MakeCopy(std::string* error) {
     }
     if (errno != EEXIST) return fail(std::strerror(errno));
   }
-  std::unique_ptr<WritableFile> file = Env::Default()->NewWritableFile(path);
-  bool written = file && file->Append(image_);
-  written = file && file->Close() && written;
-  std::string back;
-  if (!written || !Env::Default()->ReadFileToString(path, &back) || back != image_) {
-    Env::Default()->RemoveFile(path);
-    return fail(written ? "it did not read back as written" : "it cannot be written");
+  std::vector<std::pair<std::string, const std::string*>> copies = {{path, &found}};
+  for (const auto& [suffix, bytes] : logs_)
+    copies.push_back({folder + "/" + CopyName(display_name_) + suffix + number, &bytes});
+  std::vector<std::string> made;
+  auto discard = [&made](const std::string& reason) {
+    for (const std::string& m : made) Env::Default()->RemoveFile(m);
+    return reason;
+  };
+  for (const auto& [copy, bytes] : copies) {
+    if (copy != path) {  // the hive's own name was taken above
+      HostName name;
+      int fd = name.Locate(copy) ? name.Open(O_WRONLY | O_CREAT | O_EXCL, 0600) : -1;
+      if (fd < 0) return fail(discard(std::strerror(errno)));
+      close(fd);
+    }
+    made.push_back(copy);
+    std::unique_ptr<WritableFile> file = Env::Default()->NewWritableFile(copy);
+    bool written = file && file->Append(*bytes);
+    written = file && file->Close() && written;
+    std::string back;
+    if (!written || !Env::Default()->ReadFileToString(copy, &back) || back != *bytes)
+      return fail(discard(written ? "it did not read back as written" : "it cannot be written"));
   }
   copy_path_ = path;
   return true;

@@ -249,6 +249,72 @@ std::unique_ptr<HiveFile> HiveFile::FromImage(const std::string& image,
   return OpenCopy(copy, display_name, writable, error);
 }
 
+namespace {
+
+constexpr size_t kPage = 4096;
+
+bool ReadAt(int fd, uint64_t at, size_t n, std::string* out) {
+  out->assign(n, '\0');
+  return pread(fd, &(*out)[0], n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+}
+
+bool WriteAt(int fd, uint64_t at, const std::string& bytes) {
+  return pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) == static_cast<ssize_t>(bytes.size());
+}
+
+void SetWord(std::string* bytes, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+}  // namespace
+
+bool HiveFile::MendCopy(int fd, uint64_t size, std::string* what) {
+  what->clear();
+  std::string header;
+  if (size < 2 * kPage || !ReadAt(fd, 0, kPage, &header) || header.compare(0, 4, "regf") != 0) return true;
+  uint64_t bins = HiveWord(header, 0x28);
+  // A file shorter than its header says: only what it holds is read, not
+  // the zeros after it.
+  const uint64_t held = (size - kPage) / kPage * kPage;
+  if (bins > held || bins % kPage != 0) {
+    *what = "it is shorter than its header says: what it holds was read";
+    bins = held;
+    SetWord(&header, 0x28, static_cast<uint32_t>(bins));
+    SetWord(&header, 0x1FC, HiveHeaderChecksum(header));
+    if (!WriteAt(fd, 0, header)) return false;
+  }
+  // Each place where a bin starts: a page that holds none (zeros written
+  // over it, or what remains of a bin whose start was lost) becomes an empty
+  // bin, so that the bins around it are read.
+  size_t emptied = 0;
+  std::string page;
+  for (uint64_t at = 0; at < bins;) {
+    if (!ReadAt(fd, kPage + at, 32, &page)) return false;
+    const uint32_t bin_size = HiveWord(page, 8);
+    if (page.compare(0, 4, "hbin") == 0 && HiveWord(page, 4) == at && bin_size >= kPage &&
+        bin_size % kPage == 0 && bin_size <= bins - at) {
+      at += bin_size;
+      continue;
+    }
+    std::string empty(32, '\0');
+    empty.replace(0, 4, "hbin");
+    SetWord(&empty, 4, static_cast<uint32_t>(at));
+    SetWord(&empty, 8, kPage);
+    SetWord(&empty, 28, 0);
+    std::string cell(4, '\0');
+    SetWord(&cell, 0, kPage - 32);  // one free cell fills it
+    if (!WriteAt(fd, kPage + at, empty) || !WriteAt(fd, kPage + at + 32, cell)) return false;
+    ++emptied;
+    at += kPage;
+  }
+  if (emptied > 0) {
+    const std::string pages = std::to_string(emptied) + (emptied == 1 ? " page" : " pages");
+    *what = what->empty() ? pages + " of it hold no hive data: the rest was read"
+                          : *what + "; " + pages + " of it hold no hive data";
+  }
+  return true;
+}
+
 std::unique_ptr<HiveFile> HiveFile::OpenCopy(int fd, const std::string& display_name,
                                              bool writable, std::string* error) {
   std::unique_ptr<HiveFile> file(new HiveFile);
@@ -267,6 +333,14 @@ std::unique_ptr<HiveFile> HiveFile::OpenCopy(int fd, const std::string& display_
     *error = display_name + " is not a registry hive or is damaged";
     return nullptr;
   }
+  // A copy to be read is mended as far as its damage allows; the hive is
+  // then damaged, so it is never written.
+  std::string mended;
+  if (!writable && !MendCopy(fd, static_cast<uint64_t>(st.st_size), &mended)) {
+    *error = display_name + " " + OpenFailure(errno);
+    return nullptr;
+  }
+  if (!mended.empty()) file->MarkDamaged(mended);
   std::string path = "/proc/self/fd/" + std::to_string(fd);
   errno = 0;
   hive_h* h = hivex_open(path.c_str(), writable ? HIVEX_OPEN_WRITE : 0);

@@ -105,6 +105,11 @@ class HiveFile {
                                              std::string* error);
   static std::unique_ptr<HiveFile> OpenCopy(int fd, const std::string& display_name,
                                             bool writable, std::string* error);
+  // Mends a copy to be read: a header that claims more than the file holds
+  // is cut to what it holds, and every place a bin should start but none
+  // does becomes an empty bin. *what says what was mended ("" when nothing
+  // was); false when the copy cannot be read or written.
+  static bool MendCopy(int fd, uint64_t size, std::string* what);
   // Takes values out of a key's list in the hive's own cells (libhivex
   // writes no value too large for it back); false with a reason.
   bool UnlinkValues(HiveOffset node, const std::vector<HiveOffset>& values, std::string* error);

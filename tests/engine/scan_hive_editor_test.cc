@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "base/env.h"
+#include "scan/hive_log.h"
 #include "scan/posix/hive_editor.h"
 #include "tests/engine/hive_fixture.h"
 
@@ -300,6 +301,50 @@ TEST_F(HiveEditorTest, NamesAreToldApartAsStored) {
   EXPECT_EQ(editor->DeleteKey("Names\\" + broken, &error), HiveEditor::kDone) << error;
   ASSERT_TRUE(editor->Commit(&error)) << error;
   EXPECT_EQ(names(), (std::vector<std::string>{"Caf\xE9", key}));
+}
+
+// A hive Windows left dirty is changed as recovered from its logs: the
+// copies keep the hive and its log as found, the written hive holds what
+// only the log had (but what was deleted), and its sequence numbers are
+// past every log entry, so Windows applies none of them again.
+TEST_F(HiveEditorTest, ADirtyHiveIsChangedAsRecoveredFromItsLogs) {
+  WriteHive();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string found = Read(hive_);
+  {
+    hivetest::HiveWriter w(hive_, hivetest::HiveWriter::kKeep);
+    ASSERT_TRUE(w.String("Vendor\\Logged", "v", "only in the log"));
+    ASSERT_TRUE(w.String("Vendor\\Logged\\Evil", "v", "x"));
+    ASSERT_TRUE(w.Commit());
+  }
+  const std::string logged = Read(hive_);
+  const std::string dirty = hivetest::Dirty(found, 40);
+  const std::string log = hivetest::LogHeader(dirty, 40, 6) + hivetest::Entry(40, found, logged);
+  std::ofstream(hive_, std::ios::binary | std::ios::trunc) << dirty;
+  std::ofstream(hive_ + ".LOG1", std::ios::binary) << log;
+
+  std::string error;
+  std::unique_ptr<HiveEditor> editor = HiveEditor::Open(hive_, kName, rules_, &error);
+  ASSERT_TRUE(editor) << error;
+  EXPECT_EQ(editor->DeleteKey("Vendor\\Logged\\Evil", &error), HiveEditor::kDone) << error;
+  ASSERT_TRUE(editor->Commit(&error)) << error;
+  EXPECT_TRUE(Read(copies_ + "/C_WINDOWS_system32_config_SOFTWARE.1") == dirty);
+  EXPECT_TRUE(Read(copies_ + "/C_WINDOWS_system32_config_SOFTWARE.LOG1.1") == log);
+
+  const std::vector<std::string> after = DumpFile(hive_);
+  EXPECT_NE(std::find(after.begin(), after.end(), "\\Vendor\\Logged|v=1:only in the log"), after.end());
+  EXPECT_EQ(std::find(after.begin(), after.end(), "\\Vendor\\Logged\\Evil"), after.end());
+  EXPECT_NE(std::find(after.begin(), after.end(), "\\Vendor\\Good|v=1:kept"), after.end());
+  const std::string written = Read(hive_);
+  EXPECT_FALSE(HiveIsDirty(written));
+  EXPECT_GT(HiveWord(written, 4), 40u);
+
+  // Without its log the same hive is refused and left as it was.
+  std::ofstream(hive_, std::ios::binary | std::ios::trunc) << dirty;
+  fs::remove(hive_ + ".LOG1");
+  EXPECT_FALSE(HiveEditor::Open(hive_, kName, rules_, &error));
+  EXPECT_NE(error.find("has changes in its log not yet written to it"), std::string::npos) << error;
+  EXPECT_TRUE(Read(hive_) == dirty);
 }
 
 TEST_F(HiveEditorTest, AFailedChangeWritesNothing) {

@@ -27,46 +27,10 @@ namespace fs = std::filesystem;
 
 constexpr size_t kBins = 4096;
 
-std::string Word(uint32_t v) {
-  std::string w(4, '\0');
-  hivetest::Put32(&w, 0, v);
-  return w;
-}
-
-void PutQuad(std::string* bytes, size_t at, uint64_t v) {
-  hivetest::Put32(bytes, at, static_cast<uint32_t>(v));
-  hivetest::Put32(bytes, at + 4, static_cast<uint32_t>(v >> 32));
-}
-
-// A log's base block: the hive's header as it was, its write complete.
-std::string LogHeader(const std::string& hive, uint32_t sequence, uint32_t type) {
-  std::string header = hive.substr(0, 512);
-  hivetest::Put32(&header, 4, sequence);
-  hivetest::Put32(&header, 8, sequence);
-  hivetest::Put32(&header, 0x1C, type);
-  hivetest::Put32(&header, 0x1FC, HiveHeaderChecksum(header));
-  return header;
-}
-
-// A log entry that takes the hive from before to after: every 4 KiB page
-// of the bins that differs, with the entry's hashes.
-std::string Entry(uint32_t sequence, const std::string& before, const std::string& after) {
-  const size_t bins = after.size() - kBins;
-  std::string refs, pages;
-  for (size_t at = 0; at < bins; at += 4096) {
-    if (kBins + at + 4096 <= before.size() && before.compare(kBins + at, 4096, after, kBins + at, 4096) == 0)
-      continue;
-    refs += Word(static_cast<uint32_t>(at)) + Word(4096);
-    pages += after.substr(kBins + at, 4096);
-  }
-  std::string entry = "HvLE" + Word(0) + Word(0) + Word(sequence) + Word(static_cast<uint32_t>(bins)) +
-                      Word(static_cast<uint32_t>(refs.size() / 8)) + std::string(16, '\0') + refs + pages;
-  entry.resize((entry.size() + 511) / 512 * 512, '\0');
-  hivetest::Put32(&entry, 4, static_cast<uint32_t>(entry.size()));
-  PutQuad(&entry, 24, HiveLogHash(std::string_view(entry).substr(40)));
-  PutQuad(&entry, 32, HiveLogHash(std::string_view(entry).substr(0, 32)));
-  return entry;
-}
+using hivetest::Dirty;
+using hivetest::Entry;
+using hivetest::LogHeader;
+using hivetest::Word;
 
 // An old-format log that takes the hive from before to after: a bitmap of
 // the 512-byte pages that differ, then those pages.
@@ -85,14 +49,6 @@ std::string OldLog(const std::string& before, const std::string& after, uint32_t
   std::string log = header + "DIRT" + bitmap;
   log.resize((log.size() + 511) / 512 * 512, '\0');
   return log + pages;
-}
-
-// The hive as its header says a write began at sequence and did not end.
-std::string Dirty(std::string hive, uint32_t sequence) {
-  hivetest::Put32(&hive, 4, sequence);
-  hivetest::Put32(&hive, 8, sequence - 1);
-  hivetest::SetHeaderChecksum(&hive);
-  return hive;
 }
 
 class HiveLogTest : public testing::Test {
