@@ -83,6 +83,7 @@ bool HostName::Locate(const std::string& path) {
   dir_ = AT_FDCWD;
   confined_ = false;
   name_.clear();
+  path_ = path;
   HostPlace place = ProcessDriveMap().Locate(path);
   if (place.kind == HostPlace::kRefused) {
     ProcessDriveMap().NoteRefusal(path);
@@ -116,6 +117,10 @@ int HostName::Open(int flags, mode_t mode) const {
   do {
     fd = openat(dir_, name_.c_str(), flags | O_CLOEXEC | (confined_ ? O_NOFOLLOW : 0), mode);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && confined_ && errno == ELOOP) {
+    ProcessDriveMap().NoteRefusal(path_);
+    errno = ELOOP;
+  }
   return fd;
 }
 

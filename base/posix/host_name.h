@@ -30,13 +30,15 @@ class HostName {
   // Whether links are left alone: the last part is not followed either.
   bool confined() const { return confined_; }
 
-  // openat of the name; O_NOFOLLOW when confined (a link then fails with ELOOP).
+  // openat of the name; O_NOFOLLOW when confined (a link then fails with
+  // ELOOP, and is noted as refused).
   int Open(int flags, mode_t mode = 0) const;
   // fstatat of the name, following a link only when not confined.
   bool Stat(struct stat* st) const;
 
  private:
   int dir_ = AT_FDCWD;
+  std::string path_;  // as given
   std::string name_;
   bool confined_ = false;
 };

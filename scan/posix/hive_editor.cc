@@ -182,7 +182,7 @@ HiveEditor::Outcome HiveEditor::DeleteKey(const std::string& key_path, std::stri
     return kRefused;
   }
   if (node == 0) return kMissing;
-  if (!MakeCopy(error)) return kRefused;
+  if (!hive_->Deletable(node, error) || !MakeCopy(error)) return kRefused;
   if (!hive_->DeleteKey(node, error)) {
     failed_ = true;
     return kRefused;

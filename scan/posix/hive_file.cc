@@ -293,6 +293,28 @@ bool HiveFile::MendCopy(int fd, uint64_t size, std::string* what) {
     const uint32_t bin_size = HiveWord(page, 8);
     if (page.compare(0, 4, "hbin") == 0 && HiveWord(page, 4) == at && bin_size >= kPage &&
         bin_size % kPage == 0 && bin_size <= bins - at) {
+      // Within a sound bin, a stretch where no cell starts (a page zeroed
+      // inside it) becomes one free cell up to the next page, where the
+      // cells may go on.
+      std::string bin;
+      if (!ReadAt(fd, kPage + at, bin_size, &bin)) return false;
+      bool changed = false;
+      for (size_t cell = 32; cell < bin_size;) {
+        const int32_t raw = static_cast<int32_t>(HiveWord(bin, cell));
+        const uint64_t length = raw < 0 ? uint64_t{0} - static_cast<int64_t>(raw) : static_cast<uint64_t>(raw);
+        if (length >= 8 && length % 8 == 0 && length <= bin_size - cell) {
+          cell += length;
+          continue;
+        }
+        size_t next = (cell / kPage + 1) * kPage;
+        if (next - cell < 8) next += kPage;
+        if (next > bin_size) next = bin_size;
+        SetWord(&bin, cell, static_cast<uint32_t>(next - cell));
+        changed = true;
+        ++emptied;
+        cell = next;
+      }
+      if (changed && !WriteAt(fd, kPage + at, bin)) return false;
       at += bin_size;
       continue;
     }
@@ -585,6 +607,37 @@ bool HiveFile::CheckAll() {
     for (const HiveChild& child : children) pending.push_back({child.node, depth + 1});
   }
   return damage_.empty();
+}
+
+bool HiveFile::Deletable(HiveOffset node, std::string* error) {
+  hive_h* h = H(hive_);
+  std::vector<HiveOffset> pending = {node};
+  while (!pending.empty()) {
+    HiveOffset key = pending.back();
+    pending.pop_back();
+    char* name = hivex_node_name(h, key);
+    bool convertible = name != nullptr;
+    free(name);
+    hive_value_h* values = convertible ? hivex_node_values(h, key) : nullptr;
+    for (size_t i = 0; values != nullptr && values[i] != 0 && convertible; ++i) {
+      char* value = hivex_value_key(h, values[i]);
+      convertible = value != nullptr;
+      free(value);
+    }
+    free(values);
+    hive_node_h* children = convertible ? hivex_node_children(h, key) : nullptr;
+    size_t count = 0;
+    while (children != nullptr && children[count] != 0) ++count;
+    if (convertible && !Spend(count + 1)) convertible = false;
+    for (size_t i = 0; convertible && i < count; ++i) pending.push_back(children[i]);
+    free(children);
+    if (!convertible) {
+      *error = "a key of " + display_name_ +
+               " holds a name that cannot be converted, and libhivex deletes no such key: it is not deleted";
+      return false;
+    }
+  }
+  return true;
 }
 
 bool HiveFile::DeleteKey(HiveOffset node, std::string* error) {

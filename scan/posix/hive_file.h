@@ -85,6 +85,10 @@ class HiveFile {
 
   // Changes, for a hive opened for change; false with a reason on failure,
   // after which the copy may be half changed and must not be written.
+  // Whether DeleteKey can delete the key at node: libhivex converts every
+  // name below it as it goes and stops half way at one it cannot. False
+  // with a reason, nothing changed.
+  bool Deletable(HiveOffset node, std::string* error);
   // Deletes a key with all its values and sub-keys (not the root).
   bool DeleteKey(HiveOffset node, std::string* error);
   // Deletes the values named name (any letter case) of a key: the others

@@ -208,7 +208,8 @@ TEST_F(HiveEditorTest, HivesThatMayNotBeWrittenAreRefusedAndLeft) {
          hivetest::SetHeaderChecksum(&image);
          std::ofstream(t->hive_, std::ios::binary) << image;
        },
-       "has changes in its log not yet written to it (Windows did not shut down cleanly)"},
+       "has changes in its log not yet written to it (Windows did not shut down cleanly), and it has no "
+       "transaction log that can be used"},
       {"damaged list",
        [](HiveEditorTest* t) {
          std::string error;
@@ -298,9 +299,12 @@ TEST_F(HiveEditorTest, NamesAreToldApartAsStored) {
   std::unique_ptr<HiveEditor> editor = HiveEditor::Open(hive_, kName, rules_, &error);
   ASSERT_TRUE(editor) << error;
   EXPECT_EQ(editor->DeleteKey("Names\\" + hello, &error), HiveEditor::kDone) << error;
-  EXPECT_EQ(editor->DeleteKey("Names\\" + broken, &error), HiveEditor::kDone) << error;
+  // libhivex deletes no key whose name it cannot convert: refused with that
+  // reason, before anything changed, and the rest goes on.
+  EXPECT_EQ(editor->DeleteKey("Names\\" + broken, &error), HiveEditor::kRefused);
+  EXPECT_NE(error.find("holds a name that cannot be converted"), std::string::npos) << error;
   ASSERT_TRUE(editor->Commit(&error)) << error;
-  EXPECT_EQ(names(), (std::vector<std::string>{"Caf\xE9", key}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Caf\xE9", key, broken}));
 }
 
 // A hive Windows left dirty is changed as recovered from its logs: the

@@ -51,6 +51,13 @@ std::string OldLog(const std::string& before, const std::string& after, uint32_t
   return log + pages;
 }
 
+// The hive as written at another time: its header's timestamp differs.
+std::string Stamped(std::string hive) {
+  hivetest::Put32(&hive, 12, HiveWord(hive, 12) ^ 0x5A5A5A5A);
+  hivetest::SetHeaderChecksum(&hive);
+  return hive;
+}
+
 class HiveLogTest : public testing::Test {
  protected:
   HiveLogTest() {
@@ -128,8 +135,8 @@ TEST_F(HiveLogTest, DirtyHivesAreReadAsWindowsRecoversThem) {
        HiveRecovery::kRecovered, 1, second_},
       {"entries older than the hive", Dirty(first_, 30), {entries(20), ""}, HiveRecovery::kNotRecovered, 0, ""},
       {"an old-format log", base, {OldLog(first_, second_, 20), ""}, HiveRecovery::kRecovered, 1, second_},
-      {"an old-format log of another hive", base,
-       {OldLog(Dirty(third_, 40), second_, 20), ""}, HiveRecovery::kNotRecovered, 0, ""},
+      {"an old-format log of another hive", base, {OldLog(Stamped(first_), second_, 20), ""},
+       HiveRecovery::kNotRecovered, 0, ""},
       {"no logs", base, {"", ""}, HiveRecovery::kNotRecovered, 0, ""},
       {"logs that are no logs", base, {std::string(8192, 'x'), "regf"}, HiveRecovery::kNotRecovered, 0, ""},
       {"a clean hive with logs", first_, {entries(20), ""}, HiveRecovery::kClean, 0, ""},

@@ -505,13 +505,13 @@ TEST_F(QuellixScanTest, NothingOutsideTheVolumeIsReachedFromIt) {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // on the volume -> host
     std::string bob_folder_value;  // a User Shell Folders value of bob's: "Name=data"
-    bool refusal_said;             // a line names a path refused
+    bool refusal_said;             // a line names a path refused (a link the walk only lists is not)
   } cases[] = {
       {"Program Files climbs out", {}, "", true},
       {"Local AppData is a link to a host folder",
-       {{"Documents and Settings/bob/Local", victim}}, "Local AppData=%USERPROFILE%\\Local", true},
+       {{"Documents and Settings/bob/Local", victim}}, "Local AppData=%USERPROFILE%\\Local", false},
       {"a shell folder names a host path", {}, "AppData=" + victim, true},
-      {"a shell folder names a drive the host lacks", {}, "AppData=Q:\\x", true},
+      {"a shell folder names a drive the host lacks", {}, "AppData=Q:\\x", false},
       {"a profile folder is a link", {{"Documents and Settings/ann", victim + "/profile"}}, "", true},
       {"a file links to a host file", {{"WINDOWS/evil.dll", victim + "/evil.dll"}}, "", false},
       {"the program's folders are links",
