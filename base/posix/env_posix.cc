@@ -255,14 +255,8 @@ class PosixEnv : public Env {
   bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
     names->clear();
     HostName name;
-    if (!name.Locate(folder)) return false;
-    int fd = name.Open(O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-      close(fd);
-      return false;
-    }
+    DIR* dir = name.Locate(folder) ? name.OpenFolder() : nullptr;
+    if (dir == nullptr) return false;
     while (struct dirent* entry = readdir(dir)) {
       std::string entry_name = entry->d_name;
       if (entry_name != "." && entry_name != "..") names->push_back(entry_name);

@@ -124,6 +124,14 @@ int HostName::Open(int flags, mode_t mode) const {
   return fd;
 }
 
+DIR* HostName::OpenFolder() const {
+  int fd = Open(O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return nullptr;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) close(fd);
+  return dir;
+}
+
 bool HostName::Stat(struct stat* st) const {
   return fstatat(dir_, name_.c_str(), st, confined_ ? AT_SYMLINK_NOFOLLOW : 0) == 0;
 }

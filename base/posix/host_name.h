@@ -6,6 +6,7 @@
 #ifndef QX_BASE_POSIX_HOST_NAME_H_
 #define QX_BASE_POSIX_HOST_NAME_H_
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -33,6 +34,9 @@ class HostName {
   // openat of the name; O_NOFOLLOW when confined (a link then fails with
   // ELOOP, and is noted as refused).
   int Open(int flags, mode_t mode = 0) const;
+  // The name opened as a folder to list (closedir closes it); null with
+  // errno set, a link refused as Open refuses it.
+  DIR* OpenFolder() const;
   // fstatat of the name, following a link only when not confined.
   bool Stat(struct stat* st) const;
 

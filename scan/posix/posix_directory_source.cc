@@ -47,14 +47,8 @@ struct Sorted {
 bool PosixDirectorySource::List(const std::string& folder, std::vector<DirEntry>* entries) {
   entries->clear();
   HostName place;
-  if (!place.Locate(folder)) return false;
-  int folder_fd = place.Open(O_RDONLY | O_DIRECTORY);
-  if (folder_fd < 0) return false;
-  DIR* dir = fdopendir(folder_fd);
-  if (dir == nullptr) {
-    close(folder_fd);
-    return false;
-  }
+  DIR* dir = place.Locate(folder) ? place.OpenFolder() : nullptr;
+  if (dir == nullptr) return false;
   int fd = dirfd(dir);
   std::vector<Sorted> found;
   while (struct dirent* d = readdir(dir)) {
