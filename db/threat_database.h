@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "db/item_index.h"
+#include "db/path_variables.h"
 #include "db/payload_reader.h"
 #include "db/progress_sink.h"
 #include "db/threat_record.h"
-#include "scan/path_variables.h"
 
 class Env;
 

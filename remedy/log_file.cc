@@ -1,9 +1,9 @@
 #include "remedy/log_file.h"
 
 #include "base/env.h"
+#include "base/unique_name.h"
 #include "db/item_kind.h"
 #include "db/threat_record.h"
-#include "remedy/unique_name.h"
 
 const char kFoundLogFolder[] = "Log\\Found\\";
 const char kRemoveLogFolder[] = "Log\\Remove\\";

@@ -2,9 +2,9 @@
 
 #include "base/text.h"
 #include "db/item_kind.h"
+#include "db/path_variables.h"
 #include "remedy/remedy_host.h"
 #include "remedy/removal_messages.h"
-#include "scan/path_variables.h"
 #include "scan/registry_name.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include "db/item_kind.h"
 #include "db/threat_database.h"
 #include "scan/file_extension.h"
+#include "scan/ignore_check.h"
 #include "scan/read_ahead_pool.h"
-#include "scan/scan_platform.h"
 #include "scan/scan_options.h"
-#include "vault/ignore_list.h"
+#include "scan/scan_platform.h"
 
 bool ThreatOrder::operator()(const ThreatRecord* a, const ThreatRecord* b) const {
   if (rank_ != nullptr) {

@@ -21,7 +21,7 @@
 #include "scan/registry_source.h"
 #include "scan/scan_status.h"
 
-class CIgnoreList;
+class IgnoreCheck;
 class ReadAheadPool;
 class CThreatDatabase;
 class CItemIndex;
@@ -57,7 +57,7 @@ class ScanReportHook {
 
 struct ScanSetup {
   const CThreatDatabase* database = nullptr;
-  const CIgnoreList* ignoreList = nullptr;  // null: nothing is ignored
+  const IgnoreCheck* ignoreList = nullptr;  // null: nothing is ignored
   const ScanOptions* options = nullptr;
   ScanPlatform* platform = nullptr;
   Env* env = nullptr;                       // reads files for their MD5 text
@@ -152,7 +152,7 @@ class ScanDriver {
   void CheckCookie(const std::string& name, const std::string& path);
 
   const CThreatDatabase* db_;
-  const CIgnoreList* ignore_;
+  const IgnoreCheck* ignore_;
   const ScanOptions* options_;
   ScanPlatform* platform_;
   Env* env_;

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "scan/found_list.h"
-
 bool ScanLifetime::Start(std::unique_ptr<ScanWorker> worker) {
   // The old thread may still append to the list: it ends first.
   Retire();
@@ -24,9 +22,4 @@ void ScanLifetime::Retire() {
   worker_->RequestStop();
   worker_->WaitForEnd();
   worker_.reset();
-}
-
-ScanLifetime& TheScanLifetime() {
-  static ScanLifetime lifetime(&TheFoundList());
-  return lifetime;
 }

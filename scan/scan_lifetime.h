@@ -55,7 +55,4 @@ class ScanLifetime {
   std::unique_ptr<ScanWorker> worker_;
 };
 
-// The program's one owner, over the program's found list.
-ScanLifetime& TheScanLifetime();
-
 #endif  // QX_SCAN_SCAN_LIFETIME_H_

@@ -12,11 +12,6 @@ void ScanOptions::Clear() {
   scanMemory = false;
 }
 
-ScanOptions& TheScanOptions() {
-  static ScanOptions options;
-  return options;
-}
-
 namespace {
 std::atomic<int32_t> g_heuristic_level{0};
 }

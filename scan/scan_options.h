@@ -33,9 +33,6 @@ struct ScanOptions {
   void Clear();
 };
 
-// The process-wide options record.
-ScanOptions& TheScanOptions();
-
 // The process-wide heuristic level setting: 0 (off) unless changed; the scan
 // takes it once when it starts.
 int32_t HeuristicLevelSetting();

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "base/env.h"
+#include "db/path_variables.h"
 #include "db/threat_database.h"
-#include "scan/path_variables.h"
 #include "update/installed_version.h"
 #include "update/release_crypto.h"
 #include "update/update_observer.h"

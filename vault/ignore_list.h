@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/ignore_check.h"
+
 class Env;
 struct ThreatRecord;
 
@@ -71,7 +73,7 @@ bool WriteIgnoreImage(const std::vector<const IgnoreEntry*>& entries, std::strin
 // or remove entries (the ignore list dialog opens during a scan): changes
 // take the list's lock exclusively, isIgnored shares it. Everything else is
 // for the user interface thread alone.
-class CIgnoreList {
+class CIgnoreList : public IgnoreCheck {
  public:
   using Map = std::multimap<uint32_t, IgnoreEntry>;
 
@@ -100,7 +102,7 @@ class CIgnoreList {
 
   // True when an entry with the CRC of the path's bytes carries the same path
   // without regard to case. Compares only with the entries of that CRC.
-  bool isIgnored(std::string_view path) const;
+  bool isIgnored(std::string_view path) const override;
 
   // Removes every entry for the path, then saves, when all entries with the
   // path's CRC carry that path (without regard to case); removes nothing

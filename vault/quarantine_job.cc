@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "base/env.h"
+#include "base/unique_name.h"
 #include "db/item_kind.h"
 #include "remedy/item_exists.h"
 #include "remedy/protected_places.h"
 #include "remedy/registry_items.h"
 #include "remedy/remedy_host.h"
 #include "remedy/removal_messages.h"
-#include "remedy/unique_name.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_path.h"
 #include "vault/quarantine_progress.h"

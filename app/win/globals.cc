@@ -3,8 +3,8 @@
 // reverse order at exit, after the application object.
 #include "app/win/globals.h"
 
+#include "app/win/process_objects.h"
 #include "scan/scan_options.h"
-#include "vault/quarantine_work_list.h"
 
 namespace {
 

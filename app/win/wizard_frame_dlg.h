@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "app/win/addon_library.h"
+#include "app/win/custom_options_page.h"
 #include "app/win/db_loading_page.h"
+#include "app/win/method_selection_page.h"
+#include "app/win/results_page.h"
+#include "app/win/scanning_page.h"
 #include "fw/win/controls.h"
 #include "fw/win/dialog.h"
-#include "remedy/win/results_page.h"
-#include "scan/win/custom_options_page.h"
-#include "scan/win/method_selection_page.h"
-#include "scan/win/scanning_page.h"
 
 class CWizardFrameDlg : public CDialog {
  public:

@@ -1,8 +1,7 @@
 #include "remedy/win/removal_engine.h"
 
 #include "base/env.h"
-#include "db/database_instance.h"
-#include "db/threat_database.h"
+#include "db/path_variables.h"
 #include "fw/win/message_box.h"
 #include "remedy/log_file.h"
 #include "remedy/protected_places.h"
@@ -11,10 +10,10 @@
 #include "scan/win/win_registry_source.h"
 
 RemovalOutcome DeleteCheckedFindings(const std::vector<RemovalRow>& rows, HWND owner,
-                                     const std::string& log_folder) {
+                                     const PathVariableTable& folders, const std::string& log_folder) {
   WinRegistrySource registry;
   RemovalEngine engine(Env::Default(), &registry, WinRemedyHost::Default());
-  ProtectedPlaces places(TheThreatDatabase().PathVariables(), Env::Default()->ProgramFolder());
+  ProtectedPlaces places(folders, Env::Default()->ProgramFolder());
   engine.SetProtectedPlaces(&places);
   RemovalOutcome outcome = engine.DeleteChecked(rows, log_folder);
   RemedyHost* host = WinRemedyHost::Default();
@@ -38,6 +37,7 @@ RemovalOutcome DeleteCheckedFindings(const std::vector<RemovalRow>& rows, HWND o
   return outcome;
 }
 
-RemovalOutcome DeleteCheckedFindings(const std::vector<RemovalRow>& rows, HWND owner) {
-  return DeleteCheckedFindings(rows, owner, LogFolderPath(kRemoveLogFolder));
+RemovalOutcome DeleteCheckedFindings(const std::vector<RemovalRow>& rows, HWND owner,
+                                     const PathVariableTable& folders) {
+  return DeleteCheckedFindings(rows, owner, folders, LogFolderPath(kRemoveLogFolder));
 }

@@ -7,10 +7,10 @@
 
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
-#include "remedy/win/dlg_thread.h"
 #include "report/win/report_worker.h"
 #include "report/win/send_email_data_dlg.h"
 #include "res/resource.h"
+#include "ui/win/dlg_thread.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "base/env.h"
+#include "base/unique_name.h"
 #include "base/win/program_settings.h"
 #include "fw/win/module.h"
-#include "remedy/unique_name.h"
 #include "report/mail_message.h"
 #include "report/report_file.h"
 #include "report/win/mail_session.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/path_variables.h"
+#include "db/path_variables.h"
 #include "scan/posix/hive_file.h"
 #include "scan/posix/offline_registry.h"
 

@@ -2,7 +2,7 @@
 // path variable table, no Windows process list, and a registry only where
 // one is given (the hives of a volume scanned offline).
 #include "base/posix/drive_map.h"
-#include "scan/path_variables.h"
+#include "db/path_variables.h"
 #include "scan/posix/posix_directory_source.h"
 #include "scan/posix/posix_scan_platform.h"
 #include "scan/process_source.h"

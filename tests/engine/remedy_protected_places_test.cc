@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "db/item_kind.h"
+#include "db/path_variables.h"
 #include "remedy/protected_places.h"
 #include "remedy/removal_engine.h"
 #include "scan/memory_registry.h"
-#include "scan/path_variables.h"
 #include "tests/engine/remedy_test_env.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_job.h"

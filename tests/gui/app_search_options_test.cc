@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/win/custom_options_page.h"
+#include "app/win/method_selection_page.h"
+#include "app/win/process_objects.h"
 #include "gtest/gtest.h"
 #include "res/resource.h"
 #include "scan/scan_options.h"
-#include "scan/win/custom_options_page.h"
-#include "scan/win/method_selection_page.h"
 #include "tests/gui/gui_harness.h"
 
 namespace {

@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "app/win/process_objects.h"
+#include "app/win/scan_thread.h"
 #include "base/text.h"
 #include "gtest/gtest.h"
 #include "res/messages.h"
 #include "res/resource.h"
-#include "scan/found_list.h"
 #include "scan/scan_options.h"
-#include "scan/win/scan_thread.h"
 #include "tests/engine/scan_test_util.h"
 #include "tests/gui/app_shell_util.h"
 #include "tests/gui/gui_harness.h"

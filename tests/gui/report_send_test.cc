@@ -10,18 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/win/process_objects.h"
+#include "app/win/scanning_page.h"
 #include "base/crc32.h"
 #include "base/text.h"
-#include "db/database_instance.h"
 #include "db/payload_writer.h"
 #include "db/threat_database.h"
 #include "fw/win/message_box.h"
 #include "gtest/gtest.h"
 #include "report/win/investigation_report.h"
 #include "res/resource.h"
-#include "scan/found_list.h"
 #include "scan/scan_options.h"
-#include "scan/win/scanning_page.h"
 #include "tests/engine/scan_test_util.h"
 #include "tests/gui/app_shell_util.h"
 #include "tests/gui/gui_harness.h"

@@ -12,22 +12,20 @@
 #include <thread>
 #include <vector>
 
+#include "app/win/process_objects.h"
+#include "app/win/results_page.h"
+#include "app/win/scan_thread.h"
+#include "app/win/scanning_page.h"
 #include "base/text.h"
-#include "db/database_instance.h"
 #include "db/threat_database.h"
 #include "gtest/gtest.h"
 #include "remedy/log_file.h"
-#include "remedy/win/results_page.h"
 #include "res/messages.h"
 #include "res/resource.h"
-#include "scan/found_list.h"
 #include "scan/scan_options.h"
-#include "scan/win/scan_thread.h"
-#include "scan/win/scanning_page.h"
 #include "tests/engine/scan_test_util.h"
 #include "tests/gui/gui_harness.h"
 #include "vault/ignore_list.h"
-#include "vault/ignore_list_instance.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/win/method_selection_page.h"
 #include "gtest/gtest.h"
 #include "res/resource.h"
-#include "scan/win/method_selection_page.h"
 #include "tests/gui/gui_harness.h"
 #include "ui/win/markup_label.h"
 

@@ -14,19 +14,18 @@
 #include <thread>
 #include <vector>
 
+#include "app/win/process_objects.h"
+#include "app/win/results_page.h"
 #include "base/env.h"
 #include "db/item_kind.h"
 #include "db/threat_record.h"
 #include "gtest/gtest.h"
 #include "remedy/log_file.h"
-#include "remedy/win/results_page.h"
 #include "res/resource.h"
-#include "scan/found_list.h"
 #include "tests/gui/app_shell_util.h"
 #include "tests/gui/gui_harness.h"
 #include "tests/win/remedy_test_util.h"
 #include "vault/ignore_list.h"
-#include "vault/ignore_list_instance.h"
 #include "vault/quarantine_file.h"
 #include "vault/quarantine_item.h"
 #include "vault/win/ignore_list_dlg.h"
@@ -172,11 +171,11 @@ TEST_F(VaultDialogs, EveryListKeepsItsIconsAfterAnotherClosed) {
     page.DestroyWindow();
   }
   CIgnoreList empty(nullptr, testing::TempDir() + "qx_vault_gui_none.dat");
-  CIgnoreListDlg ignore(nullptr, &empty);
+  CIgnoreListDlg ignore(empty);
   ASSERT_TRUE(ignore.Create(CIgnoreListDlg::IDD, static_cast<CWnd*>(nullptr)));
   EXPECT_EQ(6, ImageCount(ignore.List().m_hWnd));
   ignore.DestroyWindow();
-  CQuarantinedItemsListDlg quarantine;
+  CQuarantinedItemsListDlg quarantine(TheThreatDatabase().PathVariables());
   ASSERT_TRUE(quarantine.Create(CQuarantinedItemsListDlg::IDD, static_cast<CWnd*>(nullptr)));
   EXPECT_EQ(6, ImageCount(quarantine.List().m_hWnd));
   quarantine.DestroyWindow();
@@ -204,7 +203,7 @@ TEST_F(VaultDialogs, IgnoreListShowsEntriesByCrcAndDeletesOnYes) {
                         std::string(kv.second.Path())});
 
   gui::BoxRecorder boxes(IDNO);
-  CIgnoreListDlg dialog(nullptr, &list);
+  CIgnoreListDlg dialog(list);
   ASSERT_TRUE(dialog.Create(CIgnoreListDlg::IDD, static_cast<CWnd*>(nullptr)));
   dialog.ShowWindow(SW_SHOW);
   CListCtrl& rows = dialog.List();
@@ -330,7 +329,7 @@ TEST_F(ResultsQuarantine, CheckedRowsGoIntoTheQuarantineAndComeBackFromItsList) 
 
   // The quarantine list shows the three; restoring two rows brings both back.
   boxes.boxes.clear();
-  CQuarantinedItemsListDlg list;
+  CQuarantinedItemsListDlg list(TheThreatDatabase().PathVariables());
   ASSERT_TRUE(list.Create(CQuarantinedItemsListDlg::IDD, static_cast<CWnd*>(nullptr)));
   list.ShowWindow(SW_SHOW);
   CListCtrl& rows = list.List();
@@ -557,7 +556,7 @@ TEST_F(VaultDialogs, QuarantineListSkipsOtherVersionsAndKeepsWhatItCannotRestore
   WriteBytes(vault.path() + "notes.txt", "not a quarantine file");
 
   gui::BoxRecorder boxes(IDNO);
-  CQuarantinedItemsListDlg list;
+  CQuarantinedItemsListDlg list(TheThreatDatabase().PathVariables());
   ASSERT_TRUE(list.Create(CQuarantinedItemsListDlg::IDD, static_cast<CWnd*>(nullptr)));
   EXPECT_EQ("Dialog", list.GetWindowText());
   CListCtrl& rows = list.List();

@@ -99,7 +99,7 @@ TEST(RemedyRebootTest, LockedFileIsScheduledAndGoneAfterRestart) {
   RemovalOutcome outcome;
   {
     BoxRecorder boxes;
-    outcome = DeleteCheckedFindings(rows, nullptr, log_folder);
+    outcome = DeleteCheckedFindings(rows, nullptr, remedy_test::SystemFolders(), log_folder);
     ASSERT_EQ(1u, boxes.shown.size());
     EXPECT_EQ(
         "Not all items are successfully deleted. Please reboot, so the program can delete the "

@@ -10,9 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "base/env.h"
-#include "db/database_instance.h"
+#include "base/win/system_message.h"
 #include "db/item_kind.h"
-#include "db/threat_database.h"
 #include "db/threat_record.h"
 #include "fw/win/error_mode.h"
 #include "remedy/folder_remover.h"
@@ -22,7 +21,6 @@
 #include "remedy/removal_messages.h"
 #include "remedy/win/module_registration.h"
 #include "remedy/win/removal_engine.h"
-#include "base/win/system_message.h"
 #include "remedy/win/win_remedy_host.h"
 #include "scan/found_item.h"
 #include "scan/win/win_registry_source.h"
@@ -91,7 +89,7 @@ class RemovalTest : public ::testing::Test {
   RemovalOutcome Run() {
     std::vector<RemovalRow> rows;
     for (size_t i = 0; i < findings_.size(); ++i) rows.push_back({&findings_[i], checked_[i]});
-    return DeleteCheckedFindings(rows, nullptr, log_folder_);
+    return DeleteCheckedFindings(rows, nullptr, remedy_test::SystemFolders(), log_folder_);
   }
 
   // The bytes of the one removal log the run wrote.
@@ -611,7 +609,7 @@ TEST(RemedyLogTest, DeleteWritesItsLogBelowTheProgramFolder) {
   std::string file = scratch / "adx.exe";
   WriteBytes(file, "MZ");
   FoundItem finding{kKindFile, file, nullptr};
-  RemovalOutcome outcome = DeleteCheckedFindings({{&finding, true}}, nullptr);
+  RemovalOutcome outcome = DeleteCheckedFindings({{&finding, true}}, nullptr, remedy_test::SystemFolders());
   EXPECT_TRUE(outcome.ran);
   EXPECT_FALSE(Exists(file));
   std::vector<std::string> files = removal.NewFiles();
@@ -687,7 +685,7 @@ TEST(RemedyItemExistsTest, Table) {
 // system's start files, the Windows folder and the user's Documents, where
 // Wine puts them.
 TEST(RemedyProtectedPlacesTest, FoldersOfThisMachine) {
-  ProtectedPlaces places(TheThreatDatabase().PathVariables(), Env::Default()->ProgramFolder());
+  ProtectedPlaces places(remedy_test::SystemFolders(), Env::Default()->ProgramFolder());
   char system[MAX_PATH], windows[MAX_PATH], documents[MAX_PATH];
   ASSERT_NE(0u, GetSystemDirectoryA(system, MAX_PATH));
   ASSERT_NE(0u, GetWindowsDirectoryA(windows, MAX_PATH));

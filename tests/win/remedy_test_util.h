@@ -6,11 +6,13 @@
 #include <windows.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "db/path_variables.h"
 #include "fw/win/message_box.h"
 
 namespace remedy_test {
@@ -114,6 +116,18 @@ inline std::string ProgramFolder() {
   DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
   std::string path(buf, n);
   return path.substr(0, path.rfind('\\') + 1);
+}
+
+// The system's folders as the program's loaded database holds them: the
+// protection that removal and quarantine get from their caller.
+inline const PathVariableTable& SystemFolders() {
+  static const PathVariableTable folders = [] {
+    PathVariableTable table;
+    std::unique_ptr<FolderSource> source = NewPlatformFolderSource();
+    table.Fill(source.get());
+    return table;
+  }();
+  return folders;
 }
 
 }  // namespace remedy_test

@@ -7,10 +7,10 @@
 
 #include "base/env.h"
 #include "base/win/file_replace.h"
+#include "db/path_variables.h"
 #include "db/payload_writer.h"
 #include "db/threat_database.h"
 #include "gtest/gtest.h"
-#include "scan/path_variables.h"
 #include "update/installed_version.h"
 
 namespace {

@@ -239,7 +239,7 @@ TEST_F(QuarantineJobTest, EveryKindGoesInAndComesBackByteForByte) {
 
   // Rows in the order of the results page: a file, a key, a module, the
   // values, a cookie.
-  auto job = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+  auto job = std::make_unique<CQuarantineThread>(remedy_test::SystemFolders(), vault.path() + "\\");
   ASSERT_TRUE(job->AddItem(kQuarantineFile, file));
   ASSERT_TRUE(job->AddItem(kQuarantineRegistryKey, std::string(kTestKeyPath) + "\\PestKey"));
   ASSERT_TRUE(job->AddItem(kQuarantineModule, module));
@@ -300,7 +300,7 @@ TEST_F(QuarantineJobTest, EveryKindGoesInAndComesBackByteForByte) {
   }
   std::vector<std::string> stored = DatFiles(vault.path());
   ASSERT_EQ(count, stored.size());
-  auto job_back = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+  auto job_back = std::make_unique<CQuarantineThread>(remedy_test::SystemFolders(), vault.path() + "\\");
   for (const std::string& q : stored) {
     std::string bytes = ReadBytes(q);
     QuarantineItem item;
@@ -347,7 +347,7 @@ TEST_F(QuarantineJobTest, ValueNamedWithABackslashGoesInAndComesBack) {
   SetValue(key + "\\a", "b", REG_SZ, std::string("sub-key\0", 8));
   const std::string path = std::string(kTestKeyPath) + "\\Run\\a\\b";
 
-  auto job = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+  auto job = std::make_unique<CQuarantineThread>(remedy_test::SystemFolders(), vault.path() + "\\");
   ASSERT_TRUE(job->AddItem(kQuarantineRegistryValue, path, "a\\b"));
   Recorder rec;
   EXPECT_TRUE(RunJob(job.release(), false, &rec).empty());
@@ -360,7 +360,7 @@ TEST_F(QuarantineJobTest, ValueNamedWithABackslashGoesInAndComesBack) {
   // The sub-key's value goes meanwhile, so nothing but the restore can
   // bring a value back under it.
   SHDeleteKeyA(HKEY_CURRENT_USER, (key + "\\a").c_str());
-  auto back = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+  auto back = std::make_unique<CQuarantineThread>(remedy_test::SystemFolders(), vault.path() + "\\");
   back->AddQuarantineFile(stored[0]);
   Recorder rec_back;
   EXPECT_TRUE(RunJob(back.release(), true, &rec_back).empty());
@@ -381,7 +381,7 @@ TEST_F(QuarantineJobTest, CancelDuringACopyLeavesNoFileAndTheOriginalAsItWas) {
   WriteBytes(big, bytes);
   WriteBytes(after, "later");
 
-  auto job = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+  auto job = std::make_unique<CQuarantineThread>(remedy_test::SystemFolders(), vault.path() + "\\");
   ASSERT_TRUE(job->AddItem(kQuarantineFile, big));
   ASSERT_TRUE(job->AddItem(kQuarantineFile, after));
   CQuarantineLink* link = job->Link().get();  // alive while RunJob holds it
@@ -408,7 +408,7 @@ TEST_F(QuarantineJobTest, ItemsThatCannotGoInStayAndAreNamed) {
   HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, holder);
 
-  auto job = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+  auto job = std::make_unique<CQuarantineThread>(remedy_test::SystemFolders(), vault.path() + "\\");
   EXPECT_FALSE(job->AddItem(kQuarantineFile, std::string(4096, 'a')));  // refused before anything
   ASSERT_TRUE(job->AddItem(kQuarantineFile, missing));
   ASSERT_TRUE(job->AddItem(kQuarantineFile, held));
@@ -471,7 +471,7 @@ TEST_F(QuarantineJobTest, RestoreKeepsWhatItCannotPutBackAndSaysWhich) {
                                                     RegistryValuePayload(REG_SZ, "abcdef").substr(0, 10)));
   const std::string q_missing = vault / "never.dat";
 
-  auto job = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+  auto job = std::make_unique<CQuarantineThread>(remedy_test::SystemFolders(), vault.path() + "\\");
   for (const std::string& q : {q_gone, q_one, q_wrong, q_no_payload, q_cut, q_missing, q_two})
     job->AddQuarantineFile(q);
   Recorder rec;
@@ -505,7 +505,7 @@ TEST_F(QuarantineJobTest, RestoreOverAFileTheUserPutBackAsksFirst) {
     SCOPED_TRACE(answer);
     boxes_.shown.clear();
     boxes_.answers = {answer};
-    auto job = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+    auto job = std::make_unique<CQuarantineThread>(remedy_test::SystemFolders(), vault.path() + "\\");
     job->AddQuarantineFile(q);
     Recorder rec;
     std::vector<std::string> failures = RunJob(job.release(), true, &rec);
@@ -531,7 +531,7 @@ TEST_F(QuarantineJobTest, AfterReleaseTheJobSendsNothingMore) {
   WriteBytes(big, BinaryContent(2 << 20));
   WriteBytes(scratch / "b.txt", "b");
 
-  auto job = std::make_unique<CQuarantineThread>(vault.path() + "\\");
+  auto job = std::make_unique<CQuarantineThread>(remedy_test::SystemFolders(), vault.path() + "\\");
   ASSERT_TRUE(job->AddItem(kQuarantineFile, big));
   ASSERT_TRUE(job->AddItem(kQuarantineFile, scratch / "b.txt"));
   std::shared_ptr<CQuarantineLink> link = job->Link();

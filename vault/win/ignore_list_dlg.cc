@@ -7,15 +7,14 @@
 #include "db/threat_record.h"
 #include "fw/win/message_box.h"
 #include "fw/win/module.h"
-#include "remedy/win/kind_images.h"
 #include "res/resource.h"
+#include "ui/win/kind_images.h"
 #include "vault/ignore_list.h"
-#include "vault/ignore_list_instance.h"
 #include "vault/win/ignore_list_notice.h"
 #include "vault/win/list_dialog_look.h"
 
-CIgnoreListDlg::CIgnoreListDlg(CWnd* parent, CIgnoreList* list)
-    : CPageDialog(IDD, parent, kListDialog), m_ignoreList(list != nullptr ? *list : TheIgnoreList()) {}
+CIgnoreListDlg::CIgnoreListDlg(CIgnoreList& list, CWnd* parent)
+    : CPageDialog(IDD, parent, kListDialog), m_ignoreList(list) {}
 
 void CIgnoreListDlg::DoDataExchange(CDataExchange* dx) {
   CPageDialog::DoDataExchange(dx);

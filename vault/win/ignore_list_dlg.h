@@ -14,8 +14,8 @@ class CIgnoreListDlg : public CPageDialog {
  public:
   enum { IDD = 152 };
 
-  // Shows the program's ignore list, or another one.
-  explicit CIgnoreListDlg(CWnd* parent = nullptr, CIgnoreList* list = nullptr);
+  // Shows the list, which outlives the dialog.
+  explicit CIgnoreListDlg(CIgnoreList& list, CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;

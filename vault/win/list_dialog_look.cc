@@ -1,7 +1,7 @@
 #include "vault/win/list_dialog_look.h"
 
 #include "fw/win/controls.h"
-#include "remedy/win/kind_images.h"
+#include "ui/win/kind_images.h"
 
 void ApplyListDialogLook(CListCtrl& list) {
   list.SetImageList(KindImageList(), LVSIL_SMALL);

@@ -4,14 +4,12 @@
 
 #include <utility>
 
-#include "fw/win/module.h"
-#include "res/messages.h"
-#include "res/resource.h"
 #include "base/env.h"
-#include "db/database_instance.h"
-#include "db/threat_database.h"
+#include "fw/win/module.h"
 #include "remedy/protected_places.h"
 #include "remedy/win/win_remedy_host.h"
+#include "res/messages.h"
+#include "res/resource.h"
 #include "scan/win/win_registry_source.h"
 #include "vault/quarantine_job.h"
 
@@ -103,8 +101,8 @@ std::vector<std::string> CQuarantineLink::Failures() const {
 // ---------------------------------------------------------------------------
 // CQuarantineThread
 
-CQuarantineThread::CQuarantineThread(std::string folder)
-    : m_folder(std::move(folder)), m_link(std::make_shared<CQuarantineLink>()) {
+CQuarantineThread::CQuarantineThread(const PathVariableTable& folders, std::string folder)
+    : m_folders(folders), m_folder(std::move(folder)), m_link(std::make_shared<CQuarantineLink>()) {
   if (m_folder.empty()) m_folder = Env::Default()->ProgramFolder() + "Quarantine\\";
   m_bAutoDelete = FALSE;
 }
@@ -130,7 +128,7 @@ BOOL CQuarantineThread::Start(Mode mode) {
 int CQuarantineThread::Run() {
   WinRegistrySource registry;
   QuarantineJob job(Env::Default(), &registry, WinRemedyHost::Default(), m_link.get(), m_folder);
-  ProtectedPlaces places(TheThreatDatabase().PathVariables(), Env::Default()->ProgramFolder());
+  ProtectedPlaces places(m_folders, Env::Default()->ProgramFolder());
   job.SetProtectedPlaces(&places);
   bool whole = true;
   if (m_mode == kRestore) {

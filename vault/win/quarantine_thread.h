@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "db/path_variables.h"
 #include "fw/win/thread.h"
 #include "vault/quarantine_item.h"
 #include "vault/quarantine_progress.h"
@@ -75,8 +76,9 @@ class CQuarantineThread : public CWinThread {
   enum Mode { kRestore = 1, kQuarantine = 2 };
 
   // The quarantine files go to folder (with its trailing "\"), by default
-  // the program folder's Quarantine\.
-  explicit CQuarantineThread(std::string folder = std::string());
+  // the program folder's Quarantine\. The system's folders that the job
+  // protects are those of folders (the loaded database's path variables).
+  explicit CQuarantineThread(const PathVariableTable& folders, std::string folder = std::string());
 
   // Appends an item to quarantine (with a registry value's own name, "" when
   // unknown); false, and nothing added, when its path does not fit the
@@ -107,6 +109,7 @@ class CQuarantineThread : public CWinThread {
  private:
   BOOL Start(Mode mode);
 
+  const PathVariableTable& m_folders;
   std::string m_folder;
   Mode m_mode = kQuarantine;
   std::vector<QuarantineRequest> m_items;

@@ -25,7 +25,8 @@ std::string ListOfPaths(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-CQuarantinedItemsListDlg::CQuarantinedItemsListDlg(CWnd* parent) : CPageDialog(IDD, parent, kListDialog) {}
+CQuarantinedItemsListDlg::CQuarantinedItemsListDlg(const PathVariableTable& folders, CWnd* parent)
+    : CPageDialog(IDD, parent, kListDialog), m_folders(folders) {}
 
 const std::string& CQuarantinedItemsListDlg::QuarantineFolder() {
   static const std::string folder = Env::Default()->ProgramFolder() + "Quarantine\\";
@@ -62,7 +63,7 @@ void CQuarantinedItemsListDlg::Fill() {
 }
 
 void CQuarantinedItemsListDlg::OnRestore() {
-  CQuarantineThread* job = new CQuarantineThread(QuarantineFolder());
+  CQuarantineThread* job = new CQuarantineThread(m_folders, QuarantineFolder());
   for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, LVNI_SELECTED))
     job->AddQuarantineFile(m_list.GetItemText(row, kCurrentPathColumn));
   if (job->QuarantineFileCount() == 0) {

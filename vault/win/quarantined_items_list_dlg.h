@@ -10,11 +10,15 @@
 #include "fw/win/controls.h"
 #include "ui/win/page_dialog.h"
 
+class PathVariableTable;
+
 class CQuarantinedItemsListDlg : public CPageDialog {
  public:
   enum { IDD = 154 };
 
-  explicit CQuarantinedItemsListDlg(CWnd* parent = nullptr);
+  // Restores with the protection of folders (the loaded database's path
+  // variables), which outlive the dialog.
+  explicit CQuarantinedItemsListDlg(const PathVariableTable& folders, CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
@@ -32,6 +36,7 @@ class CQuarantinedItemsListDlg : public CPageDialog {
   void OnRestore();
   void OnDelete();
 
+  const PathVariableTable& m_folders;
   CListCtrl m_list;
 };
 

@@ -5,10 +5,11 @@
 
 #include <cstdio>
 
+#include "app/win/method_selection_page.h"
+#include "app/win/process_objects.h"
 #include "scan/option_builder.h"
 #include "scan/scan_options.h"
 #include "scan/scan_platform.h"
-#include "scan/win/method_selection_page.h"
 
 int main() {
   ScanPlatform* platform = OptionPlatform();

@@ -1,8 +1,0 @@
-#include "db/database_instance.h"
-
-#include "db/threat_database.h"
-
-CThreatDatabase& TheThreatDatabase() {
-  static CThreatDatabase database;
-  return database;
-}

@@ -1,5 +1,0 @@
-// Without a registry the folders come only from what the caller sets, so the
-// platform's source starts empty.
-#include "scan/path_variables.h"
-
-std::unique_ptr<FolderSource> NewPlatformFolderSource() { return std::make_unique<FolderMap>(); }

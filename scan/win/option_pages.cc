@@ -1,8 +1,0 @@
-#include "scan/win/option_pages.h"
-
-bool g_startupLoad = false;  // constant-initialised: false before anything runs
-
-CFont& OptionBoldFont() {
-  static CFont font;
-  return font;
-}
