@@ -493,6 +493,58 @@ TEST_F(QuellixScanTest, HiveThatMayNotBeWrittenIsLeftWhole) {
   }
 }
 
+// A profile's hive that Windows left dirty, its last change (AnnRun) only
+// in its log: the scan reads it as Windows would after its recovery and
+// says so; without the log it reads the hive as found and says that. A
+// removal writes the recovered hive, after copies of the hive and its log.
+TEST_F(QuellixScanTest, ADirtyHiveIsScannedAndCleanedAsRecoveredFromItsLog) {
+  CleaningLayOut();
+  Install();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string ann = volume_ + "/Documents and Settings/ann/NTUSER.DAT";
+  std::string logged, stale;
+  ASSERT_TRUE(Env::Default()->ReadFileToString(ann, &logged));
+  {
+    hivetest::HiveWriter before(ann);
+    ASSERT_TRUE(before.String(kUserShellFolders, "Cookies", "%USERPROFILE%\\Cookies", 2));
+    ASSERT_TRUE(before.Commit());
+  }
+  ASSERT_TRUE(Env::Default()->ReadFileToString(ann, &stale));
+  const std::string dirty = hivetest::Dirty(stale, 50);
+  const std::string log = hivetest::LogHeader(dirty, 50, 6) + hivetest::Entry(50, stale, logged);
+  File("Documents and Settings/ann/NTUSER.DAT", dirty);
+  const std::string recovered_line =
+      "quellix-scan: the registry hive C:\\Documents and Settings\\ann\\NTUSER.DAT was recovered from its "
+      "transaction logs (1 entry), as Windows would at its next start\n";
+
+  // Without the log: the hive as found, said so; nothing of AnnRun.
+  EXPECT_EQ(Run({"--offline", volume_, "--deep"}), 1) << err_;
+  EXPECT_EQ(Count(out_, "AnnRun"), 0u) << out_;
+  EXPECT_NE(err_.find("NTUSER.DAT has changes that Windows did not finish writing to it, and it has no "
+                      "transaction log that can be used: it is scanned as found"),
+            std::string::npos)
+      << err_;
+
+  File("Documents and Settings/ann/ntuser.dat.LOG1", log);
+  EXPECT_EQ(Run({"--offline", volume_, "--deep"}), 1) << err_;
+  EXPECT_NE(out_.find(kAnnRun), std::string::npos) << out_;
+  EXPECT_NE(err_.find(recovered_line), std::string::npos) << err_;
+
+  EXPECT_EQ(Run({"--offline", volume_, "--deep", "--remove"}), 5) << out_ << err_;
+  EXPECT_NE(out_.find(std::string("\nremoved\tRegistry Value\t") + kAnnRun + "\n"), std::string::npos) << out_;
+  const std::string copies = volume_ + kProgram + "/Hives/";
+  std::string kept;
+  ASSERT_TRUE(Env::Default()->ReadFileToString(copies + "C_Documents and Settings_ann_NTUSER.DAT.1", &kept));
+  EXPECT_TRUE(kept == dirty);
+  ASSERT_TRUE(Env::Default()->ReadFileToString(copies + "C_Documents and Settings_ann_NTUSER.DAT.LOG1.1", &kept));
+  EXPECT_TRUE(kept == log);
+
+  // Written clean, past the log's entry: read as it is, without AnnRun.
+  EXPECT_EQ(Run({"--offline", volume_, "--deep"}), 1) << err_;
+  EXPECT_EQ(Count(out_, "AnnRun"), 0u) << out_;
+  EXPECT_EQ(err_.find("transaction log"), std::string::npos) << err_;
+}
+
 // Hostile volumes: paths that climb out of the volume, links to host
 // folders and files on the way, host paths in the hives, a profile that is a
 // link, and the program's own folders as links. Removal and quarantine
