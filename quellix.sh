@@ -16,7 +16,7 @@ source "$ROOT/tests/wine/testbed.sh"
 APT_PACKAGES="g++ cmake make python3 googletest zlib1g-dev g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-i686-dev libz-mingw-w64-dev wine wine32:i386 xvfb xauth x11-utils imagemagick
   fonts-wine fonts-liberation file nsis fp-utils libchm-bin icoutils clang libclang-rt-14-dev libhivex-dev
-  libssl-dev openssl"
+  libssl-dev openssl nlohmann-json3-dev"
 
 deps() {
   local missing=0
@@ -30,6 +30,7 @@ deps() {
   command -v extract_chmLib >/dev/null && command -v wrestool >/dev/null || missing=1
   command -v clang++ >/dev/null && dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || missing=1
   [ -f /usr/include/hivex.h ] || missing=1
+  [ -f /usr/include/nlohmann/json.hpp ] || missing=1
   [ "$missing" = 0 ] && return 0
   echo "quellix: installing build and test packages" >&2
   dpkg --add-architecture i386

@@ -1,10 +1,12 @@
 #include "base/json.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstddef>
+#include <iterator>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 int64_t JsonValue::AsInt() const {
   if (type_ == kInt) return int_;
@@ -57,424 +59,198 @@ bool JsonValue::operator==(const JsonValue& other) const {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 constexpr int kMaxDepth = 200;
+// A refusal's reason is one line of at most this many bytes: the library
+// quotes the token it read last, which may be a whole long string.
+constexpr size_t kMaxReason = 200;
 
-class Parser {
+// Reads the text a byte at a time, as the library does, and keeps how far
+// it got, so that refusals of the parser callback have their place.
+class TrackingIterator {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
 
-  bool ParseDocument(JsonValue* out, std::string* error) {
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;  // a byte-order mark some editors write
-    SkipSpace();
-    bool ok = ParseValue(out, 0);
-    if (ok) {
-      SkipSpace();
-      if (pos_ < text_.size()) ok = Fail("unexpected text after the value");
-    }
-    if (!ok && error) *error = error_;
-    return ok;
+  TrackingIterator(const char* at, const char** reached) : at_(at), reached_(reached) {}
+  reference operator*() const { return *at_; }
+  TrackingIterator& operator++() {
+    *reached_ = ++at_;
+    return *this;
   }
+  TrackingIterator operator++(int) {
+    TrackingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const TrackingIterator& other) const { return at_ == other.at_; }
+  bool operator!=(const TrackingIterator& other) const { return at_ != other.at_; }
 
  private:
-  bool Fail(const std::string& what) { return FailAt(pos_, what); }
-
-  bool FailAt(size_t at, const std::string& what) {
-    if (!error_.empty()) return false;
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < at && i < text_.size(); ++i) {
-      if (text_[i] == '\n') {
-        ++line;
-        column = 1;
-      } else if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) {
-        ++column;  // columns count characters, not UTF-8 continuation bytes
-      }
-    }
-    error_ = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
-    return false;
-  }
-
-  bool AtEnd() const { return pos_ >= text_.size(); }
-  char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
-
-  void SkipSpace() {
-    while (!AtEnd()) {
-      char c = text_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
-      ++pos_;
-    }
-  }
-
-  bool Literal(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return Fail("unknown word; expected a value");
-    pos_ += word.size();
-    return true;
-  }
-
-  bool ParseValue(JsonValue* out, int depth) {
-    if (depth > kMaxDepth) return Fail("nesting deeper than " + std::to_string(kMaxDepth));
-    if (AtEnd()) return Fail("unexpected end of text; expected a value");
-    char c = Peek();
-    switch (c) {
-      case '{': return ParseObject(out, depth);
-      case '[': return ParseArray(out, depth);
-      case '"': {
-        std::string s;
-        if (!ParseString(&s)) return false;
-        *out = JsonValue(std::move(s));
-        return true;
-      }
-      case 't':
-        *out = JsonValue(true);
-        return Literal("true");
-      case 'f':
-        *out = JsonValue(false);
-        return Literal("false");
-      case 'n':
-        *out = JsonValue();
-        return Literal("null");
-      default:
-        if (c == '-' || (c >= '0' && c <= '9')) return ParseNumber(out);
-        return Fail(std::string("unexpected character '") + Printable(c) + "'; expected a value");
-    }
-  }
-
-  static std::string Printable(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7F) return std::string(1, c);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02X", u);
-    return buf;
-  }
-
-  bool ParseObject(JsonValue* out, int depth) {
-    ++pos_;  // '{'
-    JsonValue obj = JsonValue::Object();
-    SkipSpace();
-    if (Peek() == '}') {
-      ++pos_;
-      *out = std::move(obj);
-      return true;
-    }
-    for (;;) {
-      SkipSpace();
-      if (Peek() != '"') return Fail(AtEnd() ? "unexpected end of text in an object" : "expected a key in double quotes");
-      size_t key_at = pos_;
-      std::string key;
-      if (!ParseString(&key)) return false;
-      if (obj.Find(key)) return FailAt(key_at, "duplicate key \"" + key + "\"");
-      SkipSpace();
-      if (Peek() != ':') return Fail("expected ':' after an object key");
-      ++pos_;
-      SkipSpace();
-      JsonValue v;
-      if (!ParseValue(&v, depth + 1)) return false;
-      obj.Set(key, std::move(v));
-      SkipSpace();
-      if (Peek() == ',') {
-        ++pos_;
-        continue;
-      }
-      if (Peek() == '}') {
-        ++pos_;
-        *out = std::move(obj);
-        return true;
-      }
-      return Fail(AtEnd() ? "unexpected end of text in an object" : "expected ',' or '}' in an object");
-    }
-  }
-
-  bool ParseArray(JsonValue* out, int depth) {
-    ++pos_;  // '['
-    JsonValue arr = JsonValue::Array();
-    SkipSpace();
-    if (Peek() == ']') {
-      ++pos_;
-      *out = std::move(arr);
-      return true;
-    }
-    for (;;) {
-      SkipSpace();
-      JsonValue v;
-      if (!ParseValue(&v, depth + 1)) return false;
-      arr.Append(std::move(v));
-      SkipSpace();
-      if (Peek() == ',') {
-        ++pos_;
-        continue;
-      }
-      if (Peek() == ']') {
-        ++pos_;
-        *out = std::move(arr);
-        return true;
-      }
-      return Fail(AtEnd() ? "unexpected end of text in an array" : "expected ',' or ']' in an array");
-    }
-  }
-
-  bool Hex4(uint32_t* v) {
-    if (text_.size() - pos_ < 4) return Fail("\\u needs four hexadecimal digits");
-    uint32_t r = 0;
-    for (int i = 0; i < 4; ++i) {
-      char c = text_[pos_ + i];
-      r <<= 4;
-      if (c >= '0' && c <= '9') r |= c - '0';
-      else if (c >= 'a' && c <= 'f') r |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') r |= c - 'A' + 10;
-      else return Fail("\\u needs four hexadecimal digits");
-    }
-    pos_ += 4;
-    *v = r;
-    return true;
-  }
-
-  static void PutUtf8(uint32_t cp, std::string* s) {
-    if (cp < 0x80) {
-      s->push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      s->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      s->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      s->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      s->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      s->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      s->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      s->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      s->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      s->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-
-  // Length of the valid UTF-8 sequence at pos_ (its first byte >= 0x80), or 0.
-  size_t Utf8Length() const {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text_.data()) + pos_;
-    size_t left = text_.size() - pos_;
-    unsigned char b = p[0];
-    size_t n;
-    uint32_t min;
-    if (b >= 0xC2 && b <= 0xDF) n = 2, min = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF) n = 3, min = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4) n = 4, min = 0x10000;
-    else return 0;
-    if (left < n) return 0;
-    uint32_t cp = b & (0x3F >> (n - 1));
-    for (size_t i = 1; i < n; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return 0;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-  }
-
-  bool ParseString(std::string* out) {
-    ++pos_;  // '"'
-    std::string s;
-    for (;;) {
-      if (AtEnd()) return Fail("unexpected end of text in a string");
-      unsigned char c = static_cast<unsigned char>(text_[pos_]);
-      if (c == '"') {
-        ++pos_;
-        *out = std::move(s);
-        return true;
-      }
-      if (c < 0x20) return Fail("control character in a string; write it as an escape");
-      if (c == '\\') {
-        ++pos_;
-        if (AtEnd()) return Fail("unexpected end of text in a string");
-        char e = text_[pos_++];
-        switch (e) {
-          case '"': s.push_back('"'); break;
-          case '\\': s.push_back('\\'); break;
-          case '/': s.push_back('/'); break;
-          case 'b': s.push_back('\b'); break;
-          case 'f': s.push_back('\f'); break;
-          case 'n': s.push_back('\n'); break;
-          case 'r': s.push_back('\r'); break;
-          case 't': s.push_back('\t'); break;
-          case 'u': {
-            size_t at = pos_ - 2;
-            uint32_t cp = 0;
-            if (!Hex4(&cp)) return false;
-            if (cp >= 0xDC00 && cp <= 0xDFFF) return FailAt(at, "lone low surrogate in \\u escape");
-            if (cp >= 0xD800 && cp <= 0xDBFF) {
-              uint32_t low = 0;
-              if (text_.substr(pos_, 2) != "\\u") return FailAt(at, "high surrogate without its low surrogate");
-              pos_ += 2;
-              if (!Hex4(&low)) return false;
-              if (low < 0xDC00 || low > 0xDFFF) return FailAt(at, "high surrogate without its low surrogate");
-              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            }
-            PutUtf8(cp, &s);
-            break;
-          }
-          default:
-            --pos_;
-            return Fail(std::string("unknown escape '\\") + Printable(e) + "' in a string");
-        }
-        continue;
-      }
-      if (c < 0x80) {
-        s.push_back(static_cast<char>(c));
-        ++pos_;
-        continue;
-      }
-      size_t n = Utf8Length();
-      if (n == 0) return Fail("invalid UTF-8 in a string");
-      s.append(text_.substr(pos_, n));
-      pos_ += n;
-    }
-  }
-
-  bool ParseNumber(JsonValue* out) {
-    size_t start = pos_;
-    bool integral = true;
-    if (Peek() == '-') ++pos_;
-    if (Peek() == '0') {
-      ++pos_;
-    } else if (Peek() >= '1' && Peek() <= '9') {
-      while (Peek() >= '0' && Peek() <= '9') ++pos_;
-    } else {
-      return Fail("a number needs digits");
-    }
-    if (Peek() == '.') {
-      integral = false;
-      ++pos_;
-      if (!(Peek() >= '0' && Peek() <= '9')) return Fail("a number needs digits after '.'");
-      while (Peek() >= '0' && Peek() <= '9') ++pos_;
-    }
-    if (Peek() == 'e' || Peek() == 'E') {
-      integral = false;
-      ++pos_;
-      if (Peek() == '+' || Peek() == '-') ++pos_;
-      if (!(Peek() >= '0' && Peek() <= '9')) return Fail("a number needs digits in its exponent");
-      while (Peek() >= '0' && Peek() <= '9') ++pos_;
-    }
-    std::string digits(text_.substr(start, pos_ - start));
-    if (integral) {
-      errno = 0;
-      char* end = nullptr;
-      long long v = std::strtoll(digits.c_str(), &end, 10);
-      if (errno != ERANGE) {
-        *out = JsonValue(static_cast<int64_t>(v));
-        return true;
-      }
-    }
-    errno = 0;
-    double d = std::strtod(digits.c_str(), nullptr);
-    if (errno == ERANGE && std::isinf(d)) return FailAt(start, "number out of range");
-    *out = JsonValue(d);
-    return true;
-  }
-
-  std::string_view text_;
-  size_t pos_ = 0;
-  std::string error_;
+  const char* at_;
+  const char** reached_;
 };
 
-void WriteString(const std::string& s, std::string* out) {
-  out->push_back('"');
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out->append("\\\""); break;
-      case '\\': out->append("\\\\"); break;
-      case '\b': out->append("\\b"); break;
-      case '\f': out->append("\\f"); break;
-      case '\n': out->append("\\n"); break;
-      case '\r': out->append("\\r"); break;
-      case '\t': out->append("\\t"); break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out->append(buf);
-        } else {
-          out->push_back(static_cast<char>(c));
-        }
+// What the parser callback refuses, at a byte offset of the text.
+struct Refusal {
+  size_t offset;
+  std::string what;
+};
+
+// "line L, column C: what", the column counting characters, not bytes.
+std::string Place(std::string_view text, size_t offset, std::string_view what) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++column;
     }
   }
-  out->push_back('"');
+  std::string reason(what.substr(0, kMaxReason));
+  if (what.size() > kMaxReason) reason += "...";
+  for (char& c : reason)
+    if (c == '\n' || c == '\r') c = ' ';
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
 }
 
-void WriteDouble(double d, std::string* out) {
-  if (!std::isfinite(d)) {
-    out->append("null");
-    return;
+// The library's reason without its own prefix and place.
+std::string LibraryReason(const char* what) {
+  std::string_view text(what);
+  const size_t place = text.find("column ");
+  if (place != std::string_view::npos) {
+    const size_t colon = text.find(": ", place);
+    if (colon != std::string_view::npos) return std::string(text.substr(colon + 2));
   }
-  char buf[32];
-  // The shortest of these that reads back as the same double.
-  for (int precision = 15; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, d);
-    if (std::strtod(buf, nullptr) == d) break;
+  const size_t bracket = text.find("] ");
+  return std::string(bracket == std::string_view::npos ? text : text.substr(bracket + 2));
+}
+
+// The offset of the opening quote of the string token that ends just before
+// end (the reader stands right after a key's closing quote).
+size_t StringTokenStart(std::string_view text, size_t end) {
+  size_t i = end > 0 ? end - 1 : 0;  // the closing quote
+  while (i > 0) {
+    --i;
+    if (text[i] != '"') continue;
+    // A quote preceded by an odd number of backslashes is escaped.
+    size_t slashes = 0;
+    while (slashes < i && text[i - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 0) return i;
   }
-  std::string text(buf);
-  // Keep it a double when read back: give it a fraction or an exponent.
-  if (text.find_first_of(".eE") == std::string::npos) text += ".0";
-  out->append(text);
+  return 0;
 }
 
-void Newline(int indent, int depth, std::string* out) {
-  out->push_back('\n');
-  out->append(static_cast<size_t>(indent) * depth, ' ');
+JsonValue FromLibrary(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::boolean:
+      return JsonValue(j.get<bool>());
+    case Json::value_t::number_integer:
+      return JsonValue(j.get<int64_t>());
+    case Json::value_t::number_unsigned:
+      return JsonValue(j.get<uint64_t>());  // above the int64 range: a double
+    case Json::value_t::number_float:
+      return JsonValue(j.get<double>());
+    case Json::value_t::string:
+      return JsonValue(j.get_ref<const std::string&>());
+    case Json::value_t::array: {
+      JsonValue out = JsonValue::Array();
+      for (const Json& item : j) out.Append(FromLibrary(item));
+      return out;
+    }
+    case Json::value_t::object: {
+      JsonValue out = JsonValue::Object();
+      for (const auto& member : j.items()) out.Set(member.key(), FromLibrary(member.value()));
+      return out;
+    }
+    default:
+      return JsonValue();
+  }
 }
 
-void Write(const JsonValue& v, int indent, int depth, std::string* out) {
+Json ToLibrary(const JsonValue& v) {
   switch (v.type()) {
-    case JsonValue::kNull: out->append("null"); break;
-    case JsonValue::kBool: out->append(v.AsBool() ? "true" : "false"); break;
-    case JsonValue::kInt: out->append(std::to_string(v.AsInt())); break;
-    case JsonValue::kDouble: WriteDouble(v.AsDouble(), out); break;
-    case JsonValue::kString: WriteString(v.AsString(), out); break;
+    case JsonValue::kBool:
+      return v.AsBool();
+    case JsonValue::kInt:
+      return v.AsInt();
+    case JsonValue::kDouble:
+      return v.AsDouble();  // not finite: the library writes null
+    case JsonValue::kString:
+      return v.AsString();
     case JsonValue::kArray: {
-      if (v.Items().empty()) {
-        out->append("[]");
-        break;
-      }
-      out->push_back('[');
-      bool first = true;
-      for (const JsonValue& item : v.Items()) {
-        if (!first) out->push_back(',');
-        first = false;
-        if (indent > 0) Newline(indent, depth + 1, out);
-        Write(item, indent, depth + 1, out);
-      }
-      if (indent > 0) Newline(indent, depth, out);
-      out->push_back(']');
-      break;
+      Json out = Json::array();
+      for (const JsonValue& item : v.Items()) out.push_back(ToLibrary(item));
+      return out;
     }
     case JsonValue::kObject: {
-      if (v.Members().empty()) {
-        out->append("{}");
-        break;
-      }
-      out->push_back('{');
-      bool first = true;
-      for (const JsonValue::Member& m : v.Members()) {
-        if (!first) out->push_back(',');
-        first = false;
-        if (indent > 0) Newline(indent, depth + 1, out);
-        WriteString(m.first, out);
-        out->append(indent > 0 ? ": " : ":");
-        Write(m.second, indent, depth + 1, out);
-      }
-      if (indent > 0) Newline(indent, depth, out);
-      out->push_back('}');
-      break;
+      Json out = Json::object();
+      for (const JsonValue::Member& m : v.Members()) out[m.first] = ToLibrary(m.second);
+      return out;
     }
+    case JsonValue::kNull:
+      break;
   }
+  return nullptr;
 }
 
 }  // namespace
 
 bool ParseJson(std::string_view text, JsonValue* out, std::string* error) {
-  JsonValue v;
-  Parser parser(text);
-  if (!parser.ParseDocument(&v, error)) return false;
-  *out = std::move(v);
-  return true;
+  const char* reached = text.data();
+  // The keys of each object being read, innermost last: a key seen twice is
+  // refused, not silently kept or replaced.
+  std::vector<std::unordered_set<std::string>> keys;
+  const Json::parser_callback_t check = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    const size_t offset = static_cast<size_t>(reached - text.data());
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        // The library reads nesting without recursion; the limit keeps what
+        // the tools then walk small.
+        if (depth > kMaxDepth)
+          throw Refusal{offset - 1, "nesting deeper than " + std::to_string(kMaxDepth)};
+        if (event == Json::parse_event_t::object_start) keys.emplace_back();
+        break;
+      case Json::parse_event_t::key: {
+        const std::string& key = parsed.get_ref<const std::string&>();
+        if (!keys.back().insert(key).second)
+          throw Refusal{StringTokenStart(text, offset), "duplicate key \"" + key + "\""};
+        break;
+      }
+      case Json::parse_event_t::object_end:
+        keys.pop_back();
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  try {
+    const Json parsed = Json::parse(TrackingIterator(text.data(), &reached),
+                                    TrackingIterator(text.data() + text.size(), &reached), check);
+    *out = FromLibrary(parsed);
+    return true;
+  } catch (const Refusal& refusal) {
+    *error = Place(text, refusal.offset, refusal.what);
+  } catch (const Json::parse_error& e) {
+    // e.byte counts from 1 the byte the reader stopped at.
+    *error = Place(text, e.byte > 0 ? e.byte - 1 : 0, LibraryReason(e.what()));
+  } catch (const Json::exception& e) {
+    // A number out of range: where the reader stopped.
+    const size_t offset = static_cast<size_t>(reached - text.data());
+    *error = Place(text, offset > 0 ? offset - 1 : 0, LibraryReason(e.what()));
+  }
+  return false;
 }
 
 std::string WriteJson(const JsonValue& value, int indent) {
-  std::string out;
-  Write(value, indent, 0, &out);
-  return out;
+  // Texts that are not UTF-8 are written with U+FFFD in place of the bad
+  // bytes, never refused halfway.
+  return ToLibrary(value).dump(indent == 0 ? -1 : indent, ' ', false, Json::error_handler_t::replace);
 }

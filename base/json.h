@@ -1,5 +1,6 @@
-// A small JSON value with a strict reader and a writer, for the tools' sources
-// and reports. Strings are UTF-8; objects keep the order of their keys.
+// A small JSON value for the tools' sources and reports, read and written
+// through nlohmann's JSON library with the tools' stricter rules. Strings are
+// UTF-8; objects keep the order of their keys.
 #ifndef QX_BASE_JSON_H_
 #define QX_BASE_JSON_H_
 
@@ -78,18 +79,19 @@ class JsonValue {
   std::vector<Member> members_;
 };
 
-// Parses one JSON text (RFC 8259; surrounding white space allowed). A number
-// without fraction or exponent that fits 64 bits is an int, any other a
-// double. On failure returns false and sets *error to a one-line reason with
-// its place, e.g. "line 3, column 7: expected ':' after an object key".
-// Refused besides bad syntax: invalid UTF-8, lone surrogates, duplicate keys,
-// nesting deeper than 200.
+// Parses one JSON text (RFC 8259; surrounding white space and a leading
+// byte-order mark allowed). A number without fraction or exponent that fits
+// 64 bits is an int, any other a double. On failure returns false, leaves
+// *out as it was and sets *error to a one-line reason with its place, the
+// column counted in characters, e.g. "line 1, column 10: duplicate key
+// \"a\"". Refused besides bad syntax: invalid UTF-8, lone surrogates,
+// duplicate keys, nesting deeper than 200.
 bool ParseJson(std::string_view text, JsonValue* out, std::string* error);
 
 // Writes a value. indent 0 gives one line; otherwise members and items go on
 // lines of their own, indented by that many spaces per level. Strings are
-// written as UTF-8 with ", \ and control characters escaped; a double that is
-// not finite is written as null.
+// written as UTF-8 with ", \ and control characters escaped (bytes that are
+// not UTF-8 as U+FFFD); a double that is not finite is written as null.
 std::string WriteJson(const JsonValue& value, int indent = 0);
 
 #endif  // QX_BASE_JSON_H_

@@ -1,7 +1,22 @@
 #include "update/installed_version.h"
 
+#include <algorithm>
+
 #include "base/env.h"
 #include "update/version_number.h"
+
+uint32_t ShippedDatabaseVersion() {
+  // Generated from the build's setting (QX_DATABASE_VERSION).
+  return
+#include "update/shipped_database_version.inc"
+      ;
+}
+
+uint32_t InstalledVersion(Env* env, const std::string& folder, uint32_t shipped) {
+  // Compared unsigned, as versions always are: a damaged dbinfo.dat that
+  // reads as negative counts as very large and blocks updates, not opens them.
+  return std::max(shipped, ReadInstalledVersion(env, folder));
+}
 
 uint32_t ReadInstalledVersion(Env* env, const std::string& folder) {
   std::unique_ptr<SequentialFile> file = env->OpenSequential(folder + kDbInfoFileName);

@@ -34,6 +34,13 @@ const char* ReleaseRefusalText(ReleaseVerdict verdict) {
   return "";
 }
 
+std::string ReleaseRefusalMessage(ReleaseVerdict verdict, const ReleaseTrust& trust) {
+  std::string text = ReleaseRefusalText(verdict);
+  if (verdict == ReleaseVerdict::kUntrusted && !trust.description.empty())
+    text += " Trusted: " + trust.description + ".";
+  return text;
+}
+
 ReleaseVerdict CheckReleaseManifest(const std::string* text, uint32_t installed, const ReleaseTrust& trust,
                                     ReleaseManifest* manifest, std::string* detail) {
   detail->clear();

@@ -32,7 +32,13 @@ const char* ReleaseRefusalText(ReleaseVerdict verdict);
 struct ReleaseTrust {
   std::vector<std::string> keys;  // PEM public keys
   ReleaseCrypto* crypto = nullptr;
+  // Which keys those are, in words (empty: not said).
+  std::string description = std::string();
 };
+
+// The whole refusal for verdict: its text, and for a release signed by no
+// trusted key which keys are trusted, so that a missing key shows.
+std::string ReleaseRefusalMessage(ReleaseVerdict verdict, const ReleaseTrust& trust);
 
 // Checks the manifest text (null: the server had none) before anything is
 // downloaded; on kAccepted *manifest holds it. *detail says more for a log

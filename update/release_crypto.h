@@ -42,8 +42,9 @@ class ReleaseCrypto {
 // The platform's: libcrypto natively, CryptoAPI on Windows.
 std::unique_ptr<ReleaseCrypto> NewPlatformReleaseCrypto();
 
-// The maker's side, where the platform has it (natively): key pairs and
-// signatures. Null from NewPlatformReleaseSigner where it has not.
+// The maker's side, where the platform has it (natively): key pairs, the
+// files that keep them, and signatures. Null from NewPlatformReleaseSigner
+// where it has not.
 class ReleaseSigner {
  public:
   virtual ~ReleaseSigner() = default;
@@ -52,6 +53,14 @@ class ReleaseSigner {
   // write). False with a reason.
   virtual bool GenerateKey(int bits, std::string* private_pem, std::string* public_pem,
                            std::string* error) = 0;
+  // Writes a new file, never replacing one: the private key readable and
+  // writable by its owner alone, a public key readable by all. False with
+  // a reason (also when path exists), and then no file is left.
+  virtual bool WriteNewKeyFile(const std::string& path, std::string_view pem, bool is_private,
+                               std::string* error) = 0;
+  // Reads a private key file, refusing one that others than its owner may
+  // read or change. False with a reason.
+  virtual bool ReadPrivateKeyFile(const std::string& path, std::string* pem, std::string* error) = 0;
   // The signature of message by the PEM private key.
   virtual bool Sign(const std::string& private_pem, std::string_view message, std::string* signature,
                     std::string* error) = 0;

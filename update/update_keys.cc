@@ -58,11 +58,28 @@ std::vector<std::string> SplitMultiString(std::string_view data) {
   return out;
 }
 
-std::vector<std::string> TrustedUpdateKeys() {
-  std::vector<std::string> keys;
-  std::string pem;
-  if (NormalizePublicKey(BuiltInUpdateKey(), &pem)) keys.push_back(pem);
-  for (const std::string& k : MachineUpdateKeys())
-    if (NormalizePublicKey(k, &pem)) keys.push_back(pem);
-  return keys;
+std::string DescribeTrustedKeys(bool built_in, size_t machine_keys, size_t machine_not_keys) {
+  std::string text = built_in ? "the maker's built-in key" : "no built-in key";
+  text += " and " + std::to_string(machine_keys) + (machine_keys == 1 ? " key" : " keys") +
+          " from this machine's settings (" + kUpdateKeysValue + ")";
+  if (machine_not_keys != 0)
+    text += "; " + std::to_string(machine_not_keys) + (machine_not_keys == 1 ? " entry there is" : " entries there are") +
+            " no public key";
+  return text;
 }
+
+TrustedKeys LoadTrustedUpdateKeys() {
+  TrustedKeys trusted;
+  std::string pem;
+  const bool built_in = NormalizePublicKey(BuiltInUpdateKey(), &pem);
+  if (built_in) trusted.keys.push_back(pem);
+  size_t not_keys = 0;
+  for (const std::string& k : MachineUpdateKeys()) {
+    if (NormalizePublicKey(k, &pem)) trusted.keys.push_back(pem);
+    else ++not_keys;
+  }
+  trusted.description = DescribeTrustedKeys(built_in, trusted.keys.size() - (built_in ? 1 : 0), not_keys);
+  return trusted;
+}
+
+std::vector<std::string> TrustedUpdateKeys() { return LoadTrustedUpdateKeys().keys; }

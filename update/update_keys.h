@@ -27,7 +27,19 @@ std::vector<std::string> SplitMultiString(std::string_view data);
 // natively).
 std::vector<std::string> MachineUpdateKeys();
 
+// The keys releases are checked with on this machine, and which they are in
+// words, so that a refusal tells a missing key from a bad signature.
+struct TrustedKeys {
+  std::vector<std::string> keys;  // PEM: the built-in key, then the machine's
+  std::string description;        // e.g. "the maker's built-in key and 1 key from ..."
+};
+TrustedKeys LoadTrustedUpdateKeys();
+
 // The built-in key, then every machine key that is one, as PEM.
 std::vector<std::string> TrustedUpdateKeys();
+
+// The words for the trusted keys: whether the built-in one is, how many keys
+// of the machine's settings are, and how many entries there are not keys.
+std::string DescribeTrustedKeys(bool built_in, size_t machine_keys, size_t machine_not_keys);
 
 #endif  // QX_UPDATE_UPDATE_KEYS_H_

@@ -6,6 +6,7 @@
 #define QX_UPDATE_UPDATE_OBSERVER_H_
 
 #include <cstdint>
+#include <string>
 
 #include "update/release_check.h"
 
@@ -28,9 +29,9 @@ class UpdateObserver {
   virtual void SetProgressPos(uint32_t pos) = 0;
   // A message to the user, answered before the update goes on.
   virtual void Inform(UpdateNotice notice) = 0;
-  // The update was refused and nothing changed: a warning to the user,
-  // answered before the update goes on.
-  virtual void Refuse(ReleaseVerdict verdict) = 0;
+  // The update was refused and nothing changed: a warning to the user
+  // (message, which says why), answered before the update goes on.
+  virtual void Refuse(ReleaseVerdict verdict, const std::string& message) = 0;
   // The end of the work: equal numbers mean it ended normally (the database
   // replaced, up to date, or refused with a message), unequal a failure of
   // the connection or the download. PostDone does not wait; SendDone does.

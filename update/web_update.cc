@@ -26,7 +26,8 @@ WebUpdate::WebUpdate(Env* env, std::string folder, UpdateSite* site, UpdateObser
       site_(site),
       observer_(observer),
       trust_(std::move(trust)),
-      download_name_(kDownloadFileName) {}
+      download_name_(kDownloadFileName),
+      shipped_version_(ShippedDatabaseVersion()) {}
 
 UpdateOutcome WebUpdate::Fail() {
   observer_->SendDone(1, 2);
@@ -34,7 +35,7 @@ UpdateOutcome WebUpdate::Fail() {
 }
 
 UpdateOutcome WebUpdate::Refuse(ReleaseVerdict verdict) {
-  observer_->Refuse(verdict);
+  observer_->Refuse(verdict, ReleaseRefusalMessage(verdict, trust_));
   observer_->SendDone(1, 1);
   return UpdateOutcome::kRefused;
 }
@@ -90,7 +91,7 @@ bool WebUpdate::Replace(const std::string& download, const ReleaseManifest& mani
 }
 
 UpdateOutcome WebUpdate::Run() {
-  const uint32_t installed = ReadInstalledVersion(env_, folder_);
+  const uint32_t installed = InstalledVersion(env_, folder_, shipped_version_);
 
   observer_->ShowStatus(UpdateStatus::kConnecting);
   if (!site_->OpenSession()) return Fail();

@@ -6,6 +6,7 @@
 #ifndef QX_UPDATE_WEB_UPDATE_H_
 #define QX_UPDATE_WEB_UPDATE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -39,6 +40,11 @@ class WebUpdate {
   // that no other update writes it (kDownloadFileName unless set).
   void set_download_name(std::string name) { download_name_ = std::move(name); }
 
+  // The version of the database the program shipped with, the installed
+  // one while no update has recorded another (ShippedDatabaseVersion()
+  // unless set).
+  void set_shipped_version(uint32_t version) { shipped_version_ = version; }
+
   // The whole update, telling the observer as it goes; every outcome but
   // kStopped ends with the observer's SendDone.
   UpdateOutcome Run();
@@ -62,6 +68,7 @@ class WebUpdate {
   UpdateObserver* observer_;
   ReleaseTrust trust_;
   std::string download_name_;
+  uint32_t shipped_version_;
 };
 
 #endif  // QX_UPDATE_WEB_UPDATE_H_

@@ -30,13 +30,19 @@ bool ReadStringValue(HKEY root, const char* name, std::string* out) {
 
 }  // namespace
 
-std::string ReadProgramSetting(const char* name) {
+std::string ReadProgramSetting(const char* name, SettingPrecedence precedence) {
+  const bool machine_first = precedence == SettingPrecedence::kMachineFirst;
   std::string value;
-  if (ReadStringValue(HKEY_CURRENT_USER, name, &value)) return value;
-  if (ReadStringValue(HKEY_LOCAL_MACHINE, name, &value)) return value;
+  for (HKEY root : {machine_first ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                    machine_first ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE})
+    if (ReadStringValue(root, name, &value)) return value;
   return std::string();
 }
 
-MakerServer ConfiguredMakerServer() { return MakerServerFromSetting(ReadProgramSetting("Server")); }
+MakerServer ConfiguredMakerServer() {
+  return MakerServerFromSetting(ReadProgramSetting("Server", SettingPrecedence::kMachineFirst));
+}
 
-std::string ConfiguredReportAddress() { return ReportAddressFromSetting(ReadProgramSetting("ReportAddress")); }
+std::string ConfiguredReportAddress() {
+  return ReportAddressFromSetting(ReadProgramSetting("ReportAddress", SettingPrecedence::kUserFirst));
+}

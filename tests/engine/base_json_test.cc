@@ -54,44 +54,55 @@ TEST(JsonTest, AcceptsLeadingByteOrderMark) {
   EXPECT_EQ(Parse("\xEF\xBB\xBF[1]").Items().size(), 1u);
 }
 
+// Each refusal is one line: its place (columns count characters), then the
+// reason, in the library's words except for the tools' own rules.
 TEST(JsonTest, RefusesBadInputWithItsPlace) {
   struct Case {
     const char* text;
-    const char* error;
+    const char* place;
+    const char* reason;  // words the reason holds
   } cases[] = {
-      {"", "line 1, column 1: unexpected end of text; expected a value"},
-      {"{\"a\" 1}", "line 1, column 6: expected ':' after an object key"},
-      {"[1,\n 2,\n x]", "line 3, column 2: unexpected character 'x'; expected a value"},
-      {"[1, 2", "line 1, column 6: unexpected end of text in an array"},
-      {"[1 2]", "line 1, column 4: expected ',' or ']' in an array"},
-      {"{\"a\": 1,}", "line 1, column 9: expected a key in double quotes"},
-      {"{\"a\": 1, \"a\": 2}", "line 1, column 10: duplicate key \"a\""},
-      {"\"abc", "line 1, column 5: unexpected end of text in a string"},
-      {"\"a\tb\"", "line 1, column 3: control character in a string; write it as an escape"},
-      {"\"\\q\"", "line 1, column 3: unknown escape '\\q' in a string"},
-      {"\"\\u12\"", "line 1, column 4: \\u needs four hexadecimal digits"},
-      {"\"\\ud800x\"", "line 1, column 2: high surrogate without its low surrogate"},
-      {"\"\\udc00\"", "line 1, column 2: lone low surrogate in \\u escape"},
-      {"\"\xC3\"", "line 1, column 2: invalid UTF-8 in a string"},
-      {"\"\xE9t\xE9\"", "line 1, column 2: invalid UTF-8 in a string"},
-      {"\"\xED\xA0\x80\"", "line 1, column 2: invalid UTF-8 in a string"},  // encoded surrogate
-      {"\"\xC0\xAF\"", "line 1, column 2: invalid UTF-8 in a string"},      // overlong
-      {"01", "line 1, column 2: unexpected text after the value"},
-      {"-", "line 1, column 2: a number needs digits"},
-      {"1.", "line 1, column 3: a number needs digits after '.'"},
-      {"1e+", "line 1, column 4: a number needs digits in its exponent"},
-      {"1e999", "line 1, column 1: number out of range"},
-      {"tru", "line 1, column 1: unknown word; expected a value"},
-      {"[1] [2]", "line 1, column 5: unexpected text after the value"},
-      {"\"\xC3\xA9\" x", "line 1, column 5: unexpected text after the value"},
+      {"", "line 1, column 1: ", "unexpected end of input"},
+      {"{\"a\" 1}", "line 1, column 6: ", "expected ':'"},
+      {"[1,\n 2,\n x]", "line 3, column 2: ", "invalid literal"},
+      {"[1, 2", "line 1, column 6: ", "unexpected end of input; expected ']'"},
+      {"[1 2]", "line 1, column 4: ", "expected ']'"},
+      {"{\"a\": 1,}", "line 1, column 9: ", "expected string literal"},
+      {"{\"a\": 1, \"a\": 2}", "line 1, column 10: ", "duplicate key \"a\""},
+      {"[{\"a\": 1},\n {\"b\": {\"q\\\"\": 1, \"c\": 2, \"q\\\"\": 3}}]", "line 2, column 27: ", "duplicate key \"q\"\""},
+      {"\"abc", "line 1, column 5: ", "missing closing quote"},
+      {"\"a\tb\"", "line 1, column 3: ", "control character U+0009"},
+      {"\"\\q\"", "line 1, column 3: ", "forbidden character after backslash"},
+      {"\"\\u12\"", "line 1, column 6: ", "4 hex digits"},
+      {"\"\\ud800x\"", "line 1, column 8: ", "surrogate U+D800..U+DBFF must be followed"},
+      {"\"\\udc00\"", "line 1, column 7: ", "surrogate U+DC00..U+DFFF must follow"},
+      {"\"\xC3\"", "line 1, column 3: ", "ill-formed UTF-8"},
+      {"\"\xE9t\xE9\"", "line 1, column 3: ", "ill-formed UTF-8"},
+      {"\"\xED\xA0\x80\"", "line 1, column 3: ", "ill-formed UTF-8"},  // encoded surrogate
+      {"\"\xC0\xAF\"", "line 1, column 2: ", "ill-formed UTF-8"},      // overlong
+      {"01", "line 1, column 2: ", "expected end of input"},
+      {"-", "line 1, column 2: ", "expected digit after '-'"},
+      {"1.", "line 1, column 3: ", "expected digit after '.'"},
+      {"1e+", "line 1, column 4: ", "expected digit after exponent sign"},
+      {"1e999", "line 1, column 5: ", "number overflow"},
+      {"tru", "line 1, column 4: ", "invalid literal"},
+      {"[1] [2]", "line 1, column 5: ", "expected end of input"},
+      {"\"\xC3\xA9\" x", "line 1, column 5: ", "expected end of input"},
   };
   for (const Case& c : cases) {
     JsonValue v("unchanged");
     std::string error;
     EXPECT_FALSE(ParseJson(c.text, &v, &error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_EQ(error.rfind(c.place, 0), 0u) << c.text << ": " << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.text << ": " << error;
     EXPECT_EQ(v.AsString(), "unchanged") << c.text;
   }
+  // A long bad token makes no long line.
+  std::string error;
+  JsonValue v;
+  EXPECT_FALSE(ParseJson("\"" + std::string(100000, 'a') + "\x01\"", &v, &error));
+  EXPECT_LT(error.size(), 300u) << error;
 }
 
 TEST(JsonTest, RefusesDeepNestingWithoutOverflowingTheStack) {
@@ -100,8 +111,13 @@ TEST(JsonTest, RefusesDeepNestingWithoutOverflowingTheStack) {
   std::string error;
   EXPECT_FALSE(ParseJson(deep, &v, &error));
   EXPECT_NE(error.find("nesting deeper than 200"), std::string::npos) << error;
-  std::string ok = std::string(150, '[') + std::string(150, ']');
+  EXPECT_EQ(error, "line 1, column 202: nesting deeper than 200");
+  std::string ok = std::string(201, '[') + std::string(201, ']');
   EXPECT_TRUE(ParseJson(ok, &v, &error)) << error;
+  std::string objects;
+  for (int i = 0; i < 202; ++i) objects += "{\"k\":";
+  EXPECT_FALSE(ParseJson(objects + "1" + std::string(202, '}'), &v, &error));
+  EXPECT_EQ(error, "line 1, column 1006: nesting deeper than 200");
 }
 
 TEST(JsonTest, WriterEscapesAndReadsBack) {
@@ -113,7 +129,7 @@ TEST(JsonTest, WriterEscapesAndReadsBack) {
   v.Set("whole", 3.0);
   v.Set("list", JsonValue::Array()).Append(JsonValue());
   EXPECT_EQ(WriteJson(v),
-            "{\"text\":\"quote\\\" back\\\\ nl\\n tab\\t bell\\u0007 del\\u007f z\xC3\xA9\","
+            "{\"text\":\"quote\\\" back\\\\ nl\\n tab\\t bell\\u0007 del\x7F z\xC3\xA9\","
             "\"zero\":\"a\\u0000b\",\"int\":-9007199254740993,\"double\":0.1,\"whole\":3.0,"
             "\"list\":[null]}");
   EXPECT_EQ(Parse(WriteJson(v)), v);

@@ -581,7 +581,7 @@ class StoppingEnv : public ForwardingEnv {
   StoppingEnv(std::string path, ScanDriver** driver) : path_(std::move(path)), driver_(driver) {}
   std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
     if (path == path_) (*driver_)->RequestStop();
-    return real_->OpenSequential(path);
+    return target()->OpenSequential(path);
   }
 
  private:
@@ -697,7 +697,7 @@ class RecordingEnv : public ForwardingEnv {
       opened_.push_back(path);
       if (driver != nullptr && driver->StopRequested()) ++opened_after_stop_;
     }
-    return real_->OpenSequential(path);
+    return target()->OpenSequential(path);
   }
 
   Strings Opened() {

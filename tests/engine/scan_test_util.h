@@ -33,6 +33,7 @@
 
 #include "base/crc32.h"
 #include "base/env.h"
+#include "base/forwarding_env.h"
 #include "base/text.h"
 #include "db/item_kind.h"
 #include "db/item_index.h"
@@ -265,47 +266,11 @@ class TestPlatform : public ScanPlatform, public ProcessSource {
 };
 
 // "kind threat path" per finding, for compact comparisons.
-// An Env that passes every call to the real one; a test's Env derives from
-// it and overrides only what it watches.
-class ForwardingEnv : public Env {
+// A test's Env derives from the forwarding one and overrides only what it
+// watches; by default it forwards to the real Env.
+class ForwardingEnv : public ::ForwardingEnv {
  public:
-  std::string ProgramFolder() override { return real_->ProgramFolder(); }
-  bool ReadFileToString(const std::string& path, std::string* out) override {
-    return real_->ReadFileToString(path, out);
-  }
-  std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
-    return real_->OpenSequential(path);
-  }
-  bool WriteFileAtomically(const std::string& path, std::string_view data) override {
-    return real_->WriteFileAtomically(path, data);
-  }
-  std::unique_ptr<SequentialFile> OpenShared(const std::string& path) override {
-    return real_->OpenShared(path);
-  }
-  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
-    return real_->NewWritableFile(path);
-  }
-  bool RenameReplacing(const std::string& from, const std::string& to) override {
-    return real_->RenameReplacing(from, to);
-  }
-  bool RenameNoReplace(const std::string& from, const std::string& to) override {
-    return real_->RenameNoReplace(from, to);
-  }
-  bool RemoveFile(const std::string& path, uint32_t* error) override { return real_->RemoveFile(path, error); }
-  bool FileExists(const std::string& path) override { return real_->FileExists(path); }
-  bool GetFileSize(const std::string& path, uint64_t* size) override { return real_->GetFileSize(path, size); }
-  bool Stat(const std::string& path, FileStat* stat, uint32_t* error) override {
-    return real_->Stat(path, stat, error);
-  }
-  std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override { return real_->HoldFolder(path); }
-  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
-    return real_->ListFolder(folder, names);
-  }
-  bool RemoveFolder(const std::string& path, uint32_t* error) override { return real_->RemoveFolder(path, error); }
-  bool MakeWritable(const std::string& path, uint32_t* error) override { return real_->MakeWritable(path, error); }
-
- protected:
-  Env* real_ = Env::Default();
+  explicit ForwardingEnv(Env* target = Env::Default()) : ::ForwardingEnv(target) {}
 };
 
 // Holds each opening (for a checksum) of a file that `holds` picks until
@@ -336,7 +301,7 @@ class HoldingEnv : public ForwardingEnv {
       cv_.notify_all();
       cv_.wait(lock, [this] { return released_; });
     }
-    return real_->OpenSequential(path);
+    return target()->OpenSequential(path);
   }
 
  private:

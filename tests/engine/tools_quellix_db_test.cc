@@ -17,6 +17,10 @@
 #include "db/payload_writer.h"
 #include "update/release_crypto.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 class QuellixDbTest : public testing::Test {
@@ -186,7 +190,7 @@ TEST_F(QuellixDbTest, BuildRefusesBadSources) {
       {R"({"trailer": "0g"})", "trailer: expected a string of hexadecimal digit pairs"},
       {R"({"trailer": "abc"})", "trailer: expected a string of hexadecimal digit pairs"},
       {"[]", "expected an object"},
-      {"{\"threats\": [\n  {\"name\": \"A\",}\n]}", "line 2, column 16: expected a key in double quotes"},
+      {"{\"threats\": [\n  {\"name\": \"A\",}\n]}", "line 2, column 16: syntax error while parsing object key"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -398,5 +402,55 @@ TEST_F(QuellixDbTest, KeygenSignVerify) {
     ExpectRefused(Run({"sign", "--key", priv, "--version", v, dat}), "--version");
   ExpectRefused(Run({"sign", "--key", pub, "--version", "5", dat}), pub);
 }
+
+#ifndef _WIN32
+// The maker's private key is its owner's alone: keygen writes it so whatever
+// the umask, never over a file, and sign refuses one that others may read
+// or change, saying why, before it signs anything.
+TEST_F(QuellixDbTest, PrivateKeysAreTheOwnersAlone) {
+  auto mode_of = [](const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  const mode_t umask_before = umask(0);  // the loosest umask a maker may have
+  const std::string priv = TempPath(".key"), pub = TempPath(".pub");
+  const int rc = Run({"keygen", priv, pub});
+  umask(umask_before);
+  ASSERT_EQ(rc, kExitOk) << err_;
+  EXPECT_EQ(mode_of(priv), 0600);
+  EXPECT_EQ(mode_of(pub), 0644);
+
+  // Either file already there: nothing is written, the other is not made.
+  const std::string fresh = TempPath(".key"), fresh_pub = TempPath(".pub");
+  const std::string kept_pub = Read(pub);
+  ExpectRefused(Run({"keygen", fresh, pub}), pub + ": already exists; not overwritten");
+  EXPECT_FALSE(Env::Default()->FileExists(fresh));
+  EXPECT_EQ(Read(pub), kept_pub);
+  ExpectRefused(Run({"keygen", priv, fresh_pub}), "already exists");
+  EXPECT_FALSE(Env::Default()->FileExists(fresh_pub));
+
+  const std::string source = WriteTemp(".json", R"({"threats": [], "sections": {}})");
+  const std::string dat = TempPath(".dat");
+  ASSERT_EQ(Run({"build", source, dat}), kExitOk) << err_;
+  const struct {
+    int mode;
+    bool signs;
+  } cases[] = {{0600, true}, {0400, true}, {0640, false}, {0644, false}, {0604, false}, {0620, false}, {0602, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string sig = TempPath(".sig");
+    ASSERT_EQ(chmod(priv.c_str(), static_cast<mode_t>(c.mode)), 0);
+    const int signed_rc = Run({"sign", "--key", priv, "--version", "1201", dat, "--out", sig});
+    if (c.signs) {
+      EXPECT_EQ(signed_rc, kExitOk) << err_;
+    } else {
+      ExpectRefused(signed_rc, priv + ": others than its owner can read or change this private key");
+      EXPECT_NE(err_.find("chmod 600"), std::string::npos) << err_;
+      EXPECT_FALSE(Env::Default()->FileExists(sig));
+    }
+  }
+  chmod(priv.c_str(), 0600);
+}
+#endif
 
 }  // namespace

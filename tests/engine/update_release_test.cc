@@ -124,9 +124,34 @@ TEST_F(ReleaseKeysTest, KeysAreTakenWithOrWithoutTheirPemLines) {
                           "-----BEGIN PUBLIC KEY-----\nAAAA\n"})
     EXPECT_FALSE(NormalizePublicKey(bad, &pem)) << bad;
   EXPECT_EQ(SplitMultiString(std::string("a\0\0b c\0", 7)), (std::vector<std::string>{"a", "b c"}));
-  // The built-in key is a key.
+  // The built-in key is a key, big enough to be trusted; natively the
+  // machine adds none.
   EXPECT_TRUE(NormalizePublicKey(BuiltInUpdateKey(), &pem));
+  EXPECT_EQ(NewPlatformReleaseCrypto()->Verify(pem, "x", std::string(384, 'x')), SignatureCheck::kBad);
   EXPECT_EQ(TrustedUpdateKeys().size(), 1u);
+  EXPECT_EQ(LoadTrustedUpdateKeys().description,
+            "the maker's built-in key and 0 keys from this machine's settings (UpdateKeys)");
+}
+
+// A refusal for want of a trusted key says which keys are trusted, so that
+// a mirror's administrator tells a missing key from a bad signature; other
+// refusals say only their own reason.
+TEST(ReleaseRefusalTest, UntrustedReleasesNameTheTrustedKeys) {
+  EXPECT_EQ(DescribeTrustedKeys(true, 1, 0), "the maker's built-in key and 1 key from this machine's settings (UpdateKeys)");
+  EXPECT_EQ(DescribeTrustedKeys(true, 2, 1),
+            "the maker's built-in key and 2 keys from this machine's settings (UpdateKeys); "
+            "1 entry there is no public key");
+  EXPECT_EQ(DescribeTrustedKeys(false, 0, 3),
+            "no built-in key and 0 keys from this machine's settings (UpdateKeys); 3 entries there are no public key");
+  const ReleaseTrust trust{{}, nullptr, "the maker's built-in key and 1 key from this machine's settings (UpdateKeys)"};
+  EXPECT_EQ(ReleaseRefusalMessage(ReleaseVerdict::kUntrusted, trust),
+            std::string(ReleaseRefusalText(ReleaseVerdict::kUntrusted)) +
+                " Trusted: the maker's built-in key and 1 key from this machine's settings (UpdateKeys).");
+  for (ReleaseVerdict v : {ReleaseVerdict::kMissing, ReleaseVerdict::kMalformed, ReleaseVerdict::kNotNewer,
+                           ReleaseVerdict::kHashMismatch})
+    EXPECT_EQ(ReleaseRefusalMessage(v, trust), ReleaseRefusalText(v));
+  EXPECT_EQ(ReleaseRefusalMessage(ReleaseVerdict::kUntrusted, ReleaseTrust{}),
+            ReleaseRefusalText(ReleaseVerdict::kUntrusted));
 }
 
 TEST_F(ReleaseKeysTest, ManifestChecksDecideInOrder) {

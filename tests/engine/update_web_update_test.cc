@@ -185,9 +185,7 @@ class Recorder : public UpdateObserver {
     if (stop_after_pos != 0 && last_pos >= stop_after_pos) stopped = true;
     return stopped;
   }
-  void Refuse(ReleaseVerdict verdict) override {
-    events.push_back(std::string("refuse:") + ReleaseRefusalText(verdict));
-  }
+  void Refuse(ReleaseVerdict, const std::string& message) override { events.push_back("refuse:" + message); }
   bool BeginReplace() override {
     if (stop_before_replace) return false;
     events.push_back("replacing");
@@ -236,15 +234,20 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
+// The three resources of a release on the site.
+void Serve(FakeSite* site, const std::string& page, const std::string& manifest, const std::string& database) {
+  site->resources[kVersionPagePath].body = page;
+  site->resources[kManifestPath].body = manifest;
+  site->resources[kDatabaseDownloadPath].body = database;
+}
+
 // A program folder with the old database at version 1200, and a server that
 // publishes the new one as 1201 with its signed manifest.
 struct Published {
   Published(const std::string& old_db, const std::string& new_db) {
     dir.Write("vizuz.dat", old_db);
     dir.Write("dbinfo.dat", "1200");
-    site.resources[kVersionPagePath].body = "1201";
-    site.resources[kManifestPath].body = Manifest(1201, new_db);
-    site.resources[kDatabaseDownloadPath].body = new_db;
+    Serve(&site, "1201", Manifest(1201, new_db), new_db);
   }
   // Nothing of the update reached the folder: the old database and
   // version, and no other file.
@@ -261,7 +264,8 @@ struct Published {
 struct TrustedUpdate {
   TrustedUpdate(const std::string& folder, UpdateSite* site, UpdateObserver* observer)
       : crypto(NewPlatformReleaseCrypto()),
-        update(Env::Default(), folder, site, observer, ReleaseTrust{{Keys().public_pem}, crypto.get()}) {}
+        update(Env::Default(), folder, site, observer,
+               ReleaseTrust{{Keys().public_pem}, crypto.get(), "the test's key"}) {}
   std::unique_ptr<ReleaseCrypto> crypto;
   WebUpdate update;
 };
@@ -292,27 +296,34 @@ TEST_F(WebUpdateTest, VersionDecidesWhetherToDownload) {
   const std::string posted = "posted:" + std::to_string(new_db.size()) + "," + std::to_string(new_db.size());
   const struct Case {
     const char* what;
+    uint32_t shipped;    // the version of the database the program shipped with
     const char* dbinfo;  // null: no dbinfo.dat
     const char* page;
     uint32_t signed_version;  // the manifest's
     UpdateOutcome outcome;
     const char* dbinfo_after;  // null: as before
   } cases[] = {
-      {"same version", "1200", "1200", 1200, UpdateOutcome::kUpToDate, nullptr},
-      {"older published", "1200", "1199", 1199, UpdateOutcome::kUpToDate, nullptr},
-      {"digits then letters", "1200", "1201 is out\n<html>", 1201, UpdateOutcome::kUpdated, "1201"},
-      {"negative installed", "-5", "2000000000", 2000000000, UpdateOutcome::kUpToDate, nullptr},
-      {"page without digits", "1200", "<html>1300</html>", 1300, UpdateOutcome::kUpToDate, nullptr},
-      {"empty page, no dbinfo", nullptr, "", 1, UpdateOutcome::kUpToDate, nullptr},
-      {"no dbinfo counts as 0", nullptr, "1", 1, UpdateOutcome::kUpdated, "1"},
+      {"same version", 1000, "1200", "1200", 1200, UpdateOutcome::kUpToDate, nullptr},
+      {"older published", 1000, "1200", "1199", 1199, UpdateOutcome::kUpToDate, nullptr},
+      {"digits then letters", 1000, "1200", "1201 is out\n<html>", 1201, UpdateOutcome::kUpdated, "1201"},
+      {"negative installed", 1000, "-5", "2000000000", 2000000000, UpdateOutcome::kUpToDate, nullptr},
+      {"page without digits", 1000, "1200", "<html>1300</html>", 1300, UpdateOutcome::kUpToDate, nullptr},
+      {"empty page, no dbinfo", 1, nullptr, "", 1, UpdateOutcome::kUpToDate, nullptr},
+      // A fresh install has no dbinfo.dat: the database it shipped with is
+      // the installed one, and nothing older replaces it.
+      {"fresh install, newer release", 1200, nullptr, "1201", 1201, UpdateOutcome::kUpdated, "1201"},
+      {"fresh install, older release", 1200, nullptr, "1199", 1199, UpdateOutcome::kUpToDate, nullptr},
+      {"fresh install, the shipped version", 1200, nullptr, "1200", 1200, UpdateOutcome::kUpToDate, nullptr},
+      {"dbinfo older than the shipped database", 1200, "1100", "1150", 1150, UpdateOutcome::kUpToDate, nullptr},
+      {"dbinfo newer than the shipped database", 1200, "1300", "1250", 1250, UpdateOutcome::kUpToDate, nullptr},
       // Only the first 10 bytes count: 1200000000, not the whole 13 digits.
-      {"dbinfo longer than 10 bytes", "1200000000999", "1300000000", 1300000000, UpdateOutcome::kUpdated,
+      {"dbinfo longer than 10 bytes", 1000, "1200000000999", "1300000000", 1300000000, UpdateOutcome::kUpdated,
        "1300000000"},
-      {"dbinfo of letters counts as 0", "garbage", "7", 7, UpdateOutcome::kUpdated, "7"},
+      {"dbinfo of letters counts as the shipped version", 5, "garbage", "7", 7, UpdateOutcome::kUpdated, "7"},
       // The page only says there may be something newer; the signed version
       // is the one recorded, so a page of -1 cannot freeze later updates.
-      {"page of -1", "1200", "-1", 1201, UpdateOutcome::kUpdated, "1201"},
-      {"page above the signed version", "1200", "99999", 1205, UpdateOutcome::kUpdated, "1205"},
+      {"page of -1", 1000, "1200", "-1", 1201, UpdateOutcome::kUpdated, "1201"},
+      {"page above the signed version", 1000, "1200", "99999", 1205, UpdateOutcome::kUpdated, "1205"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,11 +331,10 @@ TEST_F(WebUpdateTest, VersionDecidesWhetherToDownload) {
     dir.Write("vizuz.dat", old_db);
     if (c.dbinfo) dir.Write("dbinfo.dat", c.dbinfo);
     FakeSite site;
-    site.resources[kVersionPagePath].body = c.page;
-    site.resources[kManifestPath].body = Manifest(c.signed_version, new_db);
-    site.resources[kDatabaseDownloadPath].body = new_db;
+    Serve(&site, c.page, Manifest(c.signed_version, new_db), new_db);
     Recorder observer;
     TrustedUpdate t(dir.folder(), &site, &observer);
+    t.update.set_shipped_version(c.shipped);
     EXPECT_EQ(t.update.Run(), c.outcome);
     const std::string dbinfo_before = c.dbinfo ? c.dbinfo : "<missing>";
     EXPECT_EQ(dir.Read("dbinfo.dat"), c.dbinfo_after ? c.dbinfo_after : dbinfo_before);
@@ -344,6 +354,26 @@ TEST_F(WebUpdateTest, VersionDecidesWhetherToDownload) {
     if (c.dbinfo || c.dbinfo_after) files.insert(files.begin(), "dbinfo.dat");
     EXPECT_EQ(FilesIn(dir.folder()), files);
   }
+}
+
+// A fresh install (no dbinfo.dat) whose server announces something newer but
+// offers an older signed release: refused as a rollback, nothing fetched.
+TEST_F(WebUpdateTest, FreshInstallRefusesAnOlderSignedRelease) {
+  const std::string old_db = DatabaseImage("Old");
+  const std::string new_db = DatabaseImage("New");
+  ScratchFolder dir;
+  dir.Write("vizuz.dat", old_db);
+  FakeSite site;
+  Serve(&site, "1300", Manifest(1199, new_db), new_db);
+  Recorder observer;
+  TrustedUpdate t(dir.folder(), &site, &observer);
+  t.update.set_shipped_version(1200);
+  EXPECT_EQ(t.update.Run(), UpdateOutcome::kRefused);
+  EXPECT_EQ(observer.events[observer.events.size() - 2],
+            "refuse:" + std::string(ReleaseRefusalText(ReleaseVerdict::kNotNewer)));
+  EXPECT_EQ(std::count(site.requests.begin(), site.requests.end(), kDatabaseDownloadPath), 0);
+  EXPECT_EQ(dir.Read("vizuz.dat"), old_db);
+  EXPECT_EQ(FilesIn(dir.folder()), std::vector<std::string>{"vizuz.dat"});
 }
 
 // Every release that does not verify is refused before anything on disk
@@ -401,7 +431,8 @@ TEST_F(WebUpdateTest, ReleasesThatDoNotVerifyAreRefused) {
     TrustedUpdate t(dir.folder(), &site, &observer);
     EXPECT_EQ(t.update.Run(), UpdateOutcome::kRefused);
     ASSERT_GE(observer.events.size(), 2u);
-    EXPECT_EQ(observer.events[observer.events.size() - 2], std::string("refuse:") + ReleaseRefusalText(c.verdict));
+    EXPECT_EQ(observer.events[observer.events.size() - 2],
+              "refuse:" + ReleaseRefusalMessage(c.verdict, ReleaseTrust{{}, nullptr, "the test's key"}));
     EXPECT_EQ(observer.events.back(), "done:1,1");
     for (const std::string& e : observer.events) {
       EXPECT_EQ(e.rfind("inform:", 0), std::string::npos) << e;
@@ -592,12 +623,12 @@ TEST_F(WebUpdateTest, ReplacementThatIsNotTheVerifiedFilePutsTheOldBack) {
   class SwappingEnv : public scantest::ForwardingEnv {
    public:
     std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
-      return real_->NewWritableFile(path);
+      return target()->NewWritableFile(path);
     }
     bool RenameReplacing(const std::string& from, const std::string& to) override {
-      if (!real_->RenameReplacing(from, to)) return false;
+      if (!target()->RenameReplacing(from, to)) return false;
       if (to.size() >= 9 && to.compare(to.size() - 9, 9, "vizuz.dat") == 0 && from.find(".old") == std::string::npos)
-        real_->WriteFileAtomically(to, "something else");
+        target()->WriteFileAtomically(to, "something else");
       return true;
     }
   } env;
@@ -621,9 +652,7 @@ TEST_F(WebUpdateTest, DownloadFileThatCannotBeMadeEndsAsDoneWithNothingChanged) 
   dir.Write("vizuz.dat", old_db);
   dir.MakeFolder("~vizuz.dat");  // a folder in the way
   FakeSite site;
-  site.resources[kVersionPagePath].body = "5";
-  site.resources[kManifestPath].body = Manifest(5, new_db);
-  site.resources[kDatabaseDownloadPath].body = new_db;
+  Serve(&site, "1201", Manifest(1201, new_db), new_db);
   Recorder observer;
   TrustedUpdate t(dir.folder(), &site, &observer);
   EXPECT_EQ(t.update.Run(), UpdateOutcome::kNoDownloadFile);
@@ -642,9 +671,7 @@ TEST_F(WebUpdateTest, EveryFileGoesThroughTheEnv) {
   env.AddFile(folder + "dbinfo.dat", "1200");
   const std::string new_db = DatabaseImage("New");
   FakeSite site;
-  site.resources[kVersionPagePath].body = "1201";
-  site.resources[kManifestPath].body = Manifest(1201, new_db);
-  site.resources[kDatabaseDownloadPath].body = new_db;
+  Serve(&site, "1201", Manifest(1201, new_db), new_db);
   Recorder observer;
   std::unique_ptr<ReleaseCrypto> crypto = NewPlatformReleaseCrypto();
   WebUpdate update(&env, folder, &site, &observer, ReleaseTrust{{Keys().public_pem}, crypto.get()});
@@ -653,6 +680,22 @@ TEST_F(WebUpdateTest, EveryFileGoesThroughTheEnv) {
   EXPECT_EQ(env.Data(folder + "dbinfo.dat"), "1201");
   // Only the database and its version are left: no download file.
   EXPECT_EQ(env.FilesIn(folder), (std::vector<std::string>{folder + "dbinfo.dat", folder + "vizuz.dat"}));
+}
+
+TEST(InstalledVersionTest, TheLargerOfShippedAndRecorded) {
+  ScratchFolder dir;
+  EXPECT_EQ(InstalledVersion(Env::Default(), dir.folder(), 1200), 1200u);  // fresh install
+  const struct {
+    const char* dbinfo;
+    uint32_t installed;
+  } cases[] = {{"1100", 1200}, {"1200", 1200}, {"1300", 1300}, {"garbage", 1200}, {"-1", 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    dir.Write("dbinfo.dat", c.dbinfo);
+    EXPECT_EQ(InstalledVersion(Env::Default(), dir.folder(), 1200), c.installed) << c.dbinfo;
+  }
+  // The build's own setting is a version a manifest can carry.
+  EXPECT_GE(ShippedDatabaseVersion(), 1u);
+  EXPECT_LE(ShippedDatabaseVersion(), kMaxManifestVersion);
 }
 
 TEST(InstalledVersionTest, WrittenWholeAsSignedDecimal) {

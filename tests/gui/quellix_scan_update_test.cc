@@ -90,6 +90,10 @@ TEST_F(QuellixScanUpdateTest, ReleaseOfAnotherKeyIsRefusedAndChangesNothing) {
   EXPECT_EQ(RunCaptured(exe_ + " --update", &out, &err), 1) << err;
   EXPECT_EQ(out, "update: refused\n");
   EXPECT_NE(err.find("quellix-scan: update: refused: "), std::string::npos) << err;
+  // The refusal says which keys are trusted: the missing one shows.
+  EXPECT_NE(err.find("Trusted: the maker's built-in key and 1 key from this machine's settings (UpdateKeys).\n"),
+            std::string::npos)
+      << err;
   EXPECT_EQ(Read(copy_.folder() + "vizuz.dat"), old_db_);
   EXPECT_EQ(Read(copy_.folder() + "dbinfo.dat"), "1200");
   WIN32_FIND_DATAA found;

@@ -26,7 +26,9 @@
 #include "tests/gui/maker_server_process.h"
 #include "update/release_check.h"
 #include "update/release_crypto.h"
+#include "update/installed_version.h"
 #include "update/release_manifest.h"
+#include "update/update_keys.h"
 #include "update/update_site.h"
 #include "update/version_number.h"
 #include "update/web_update.h"
@@ -186,6 +188,9 @@ const std::vector<std::string> kAllStatuses = {kStatusConnecting, kStatusRequest
 
 TEST_F(UpdateDialogTest, ServerAnswersDecideTheResultAndWhatChanges) {
   enum Ends { kUpToDate, kUpdated, kError };
+  // Without dbinfo.dat the database the program shipped with is installed.
+  const std::string older_than_shipped = std::to_string(ShippedDatabaseVersion() - 1);
+  const std::string newer_than_shipped = std::to_string(ShippedDatabaseVersion() + 1);
   const struct Case {
     const char* what;
     const char* dbinfo;   // null: none
@@ -201,7 +206,10 @@ TEST_F(UpdateDialogTest, ServerAnswersDecideTheResultAndWhatChanges) {
       {"digits then letters", "1200", "1201beta", "", "new", "", false, kUpdated, "1201"},
       {"negative installed number", "-1", "2000000000", "", "new", "", false, kUpToDate, nullptr},
       {"dbinfo longer than 10 bytes", "1200000000999", "1300000000", "", "new", "", false, kUpdated, "1300000000"},
-      {"no dbinfo", nullptr, "3", "", "new", "", false, kUpdated, "3"},
+      {"no dbinfo, older than the shipped database", nullptr, older_than_shipped.c_str(), "", "new", "", false,
+       kUpToDate, nullptr},
+      {"no dbinfo, newer than the shipped database", nullptr, newer_than_shipped.c_str(), "", "new", "", false,
+       kUpdated, newer_than_shipped.c_str()},
       {"connection cut short", "1200", "1201", "", "new", "cut=6000", false, kError, nullptr},
       {"no length announced", "1200", "1201", "", "new", "nolength=1", false, kError, nullptr},
       {"version page missing (404)", "1200", nullptr, "", "new", "", false, kError, nullptr},
@@ -324,7 +332,10 @@ TEST_F(UpdateDialogTest, ReleasesThatDoNotVerifyNeverReachTheDatabase) {
     INT_PTR result = RunDialog(dialog);
     EXPECT_EQ(result, IDCANCEL);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, ReleaseRefusalText(c.verdict));
+    // A release of no trusted key names the keys that are: the built-in one
+    // and the test's own from the machine's settings.
+    EXPECT_EQ(boxes.boxes[0].text,
+              ReleaseRefusalMessage(c.verdict, ReleaseTrust{{}, nullptr, DescribeTrustedKeys(true, 1, 0)}));
     EXPECT_EQ(boxes.boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
     EXPECT_NE(dialog.last_status, kStatusDownloadError);
     EXPECT_EQ(folder.Read("vizuz.dat"), old_db_);

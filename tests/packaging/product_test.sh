@@ -116,6 +116,147 @@ printf 'Quellix demo item: harmless, not a program.\r\n' >"$DEMO/demoadware.exe"
 out=$(cd "$PF" && wine ./quellix-scan.exe --folder 'C:\Program Files\Quellix Demo Adware' 2>&1 | tr -d '\r')
 check "the installed quellix-scan finds the demo item" grep -q 'demoadware.exe' <<<"$out"
 
+# --- Trust in database releases ---------------------------------------------
+# The installed program takes a release only when it is signed by the maker's
+# key or a key of the machine's UpdateKeys, and only when it is newer than
+# what it has, a fresh install included; it fetches it from the machine's
+# server whatever the user's setting says. No one but the maker holds the
+# maker's private key, so a key made here and listed in the machine's
+# UpdateKeys signs the releases that should pass.
+RELEASE="$WINEPREFIX/drive_c/qxrelease"
+mkdir -p "$RELEASE"
+PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+CLOSED_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 "$ROOT/tests/http/maker_server.py" "$PORT" >/dev/null 2>&1 &
+SERVER_PID=$!
+trap 'kill $SERVER_PID 2>/dev/null; wineserver -k >/dev/null 2>&1; rm -rf "$WORK"' EXIT
+http() {  # method path [file to send]: prints the body, fails on an error status
+  python3 - "$PORT" "$@" <<'PY'
+import sys, urllib.request
+port, method, path = sys.argv[1], sys.argv[2], sys.argv[3]
+data = open(sys.argv[4], "rb").read() if len(sys.argv) > 4 else None
+request = urllib.request.Request("http://127.0.0.1:%s%s" % (port, path), data=data, method=method)
+sys.stdout.write(urllib.request.urlopen(request, timeout=10).read().decode("latin-1"))
+PY
+}
+for _ in $(seq 100); do [ "$(http GET /__ping 2>/dev/null)" = pong ] && break; sleep 0.1; done
+check "the test server answers" test "$(http GET /__ping 2>/dev/null)" = pong
+
+# The release manifest of a database, signed with an RSA private key file.
+sign_release() {  # private key, version, database, manifest out
+  local size hash
+  size=$(stat -c %s "$3")
+  hash=$(sha256sum "$3" | cut -d' ' -f1)
+  printf 'version %s\nsize %s\nsha256 %s\n' "$2" "$size" "$hash" >"$4"
+  printf 'signature %s\n' "$(openssl dgst -sha256 -sign "$1" "$4" | base64 -w0)" >>"$4"
+}
+publish() {  # page version, database, manifest
+  printf '%s' "$1" >"$WORK/page"
+  http PUT /live_update/wardendb/dbversion.html "$WORK/page" >/dev/null &&
+    http PUT /live_update/wardendb/vizuz.dat "$2" >/dev/null &&
+    http PUT /live_update/wardendb/vizuz.sig "$3" >/dev/null
+}
+# Runs the installed quellix-scan --update; its output in $UPDATE_OUT.
+installed_update() {
+  UPDATE_OUT=$(cd "$PF" && wine ./quellix-scan.exe --update 2>&1 </dev/null | tr -d '\r')
+}
+
+# The machine's server is the test's; the user's names a port where nothing
+# listens, which the update must not ask.
+wine "$SETUP" /S "/SERVER=http://127.0.0.1:$PORT" >/dev/null 2>&1
+wine reg add 'HKCU\Software\Vandrel\Quellix Free' /v Server /d "http://127.0.0.1:$CLOSED_PORT" /f >/dev/null 2>&1
+check "a fresh install: no dbinfo.dat" test ! -e "$PF/dbinfo.dat"
+SHIPPED_DB="$WORK/shipped.dat"
+cp "$PF/vizuz.dat" "$SHIPPED_DB"
+SHIPPED_VERSION=$(sed -n 's/^QX_DATABASE_VERSION:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
+check "the build names its shipped database's version ($SHIPPED_VERSION)" test -n "$SHIPPED_VERSION"
+KEY_FILE=$(sed -n 's/^QX_UPDATE_KEY:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
+check "the installed program carries the built-in key" \
+  grep -qF "$(sed -n 2p "$KEY_FILE")" "$PF/quellix.exe"
+
+# A newer database: the demo's with one more threat, built by the installed
+# tool.
+sed 's/"threats": \[/"threats": [{"name": "Release Probe", "description": "", "url": "", "level": 1},/' \
+  "$ROOT/db/demo/threats.json" >"$RELEASE/threats.json"
+(cd "$PF" && wine ./quellix-db.exe build 'C:\qxrelease\threats.json' 'C:\qxrelease\vizuz.dat' >/dev/null 2>&1)
+check "a newer database is built for the release" test -s "$RELEASE/vizuz.dat"
+NEW_DB="$RELEASE/vizuz.dat"
+
+# The key pair that stands for a mirror's: listed in the machine's UpdateKeys.
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:3072 -out "$WORK/mirror.key" 2>/dev/null
+MIRROR_PUB=$(openssl pkey -in "$WORK/mirror.key" -pubout | sed '1d;$d' | tr -d '\n')
+wine reg add "$SETTINGS_KEY" /v UpdateKeys /t REG_MULTI_SZ /d "$MIRROR_PUB" /f >/dev/null 2>&1
+TRUSTED_LINE="Trusted: the maker's built-in key and 1 key from this machine's settings (UpdateKeys)."
+
+unchanged() {  # nothing of an update reached the program folder
+  cmp -s "$PF/vizuz.dat" "$SHIPPED_DB" && [ ! -e "$PF/dbinfo.dat" ] &&
+    [ -z "$(find "$PF" -maxdepth 1 -name '~vizuz*')" ]
+}
+
+# The development key pair that the repository once held: its private half is
+# public, so nothing signed with it may pass, whatever its version. It is
+# read from the repository's history, where it stays.
+DEV_KEY="$WORK/old_development.key"
+if git -C "$ROOT" cat-file -p e1bb43359c373a83db28a278a88ff5d8f03ece56 >"$DEV_KEY" 2>/dev/null &&
+   grep -q "PRIVATE KEY" "$DEV_KEY"; then
+  for version in $((SHIPPED_VERSION + 1)) 2147483647; do
+    sign_release "$DEV_KEY" "$version" "$NEW_DB" "$WORK/dev.sig"
+    publish "$version" "$NEW_DB" "$WORK/dev.sig"
+    installed_update
+    check "the old development key's release $version is refused" grep -q '^update: refused$' <<<"$UPDATE_OUT"
+    check "  saying which keys are trusted" grep -qF "$TRUSTED_LINE" <<<"$UPDATE_OUT"
+    check "  and nothing changed" unchanged
+  done
+else
+  echo "note: the repository's history is not here; the old development key's releases are not tried"
+fi
+
+# An older release signed by a trusted key on a fresh install: not fetched
+# when the page says so, refused when the page claims more than the
+# signature does.
+OLDER=$((SHIPPED_VERSION - 1))
+sign_release "$WORK/mirror.key" "$OLDER" "$NEW_DB" "$WORK/older.sig"
+publish "$OLDER" "$NEW_DB" "$WORK/older.sig"
+installed_update
+check "an older release is not fetched on a fresh install" grep -q '^update: up-to-date$' <<<"$UPDATE_OUT"
+check "  and nothing changed" unchanged
+publish $((SHIPPED_VERSION + 100)) "$NEW_DB" "$WORK/older.sig"
+installed_update
+check "an older release under a newer page is refused on a fresh install" grep -q '^update: refused$' <<<"$UPDATE_OUT"
+check "  and nothing changed" unchanged
+
+# A newer release: installed byte for byte, from the machine's server.
+NEWER=$((SHIPPED_VERSION + 1))
+sign_release "$WORK/mirror.key" "$NEWER" "$NEW_DB" "$WORK/newer.sig"
+publish "$NEWER" "$NEW_DB" "$WORK/newer.sig"
+installed_update
+check "a newer release is installed" grep -q '^update: updated$' <<<"$UPDATE_OUT"
+check "  byte for byte" cmp -s "$PF/vizuz.dat" "$NEW_DB"
+check "  and dbinfo.dat records its version" test "$(cat "$PF/dbinfo.dat" 2>/dev/null)" = "$NEWER"
+check "  from the machine's server, though the user's names another" \
+  grep -q '^/live_update/wardendb/vizuz.dat$' <<<"$(http GET /__requests)"
+[ "$FAILURES" = 0 ] || echo "the last update said: $UPDATE_OUT"
+wine reg delete 'HKCU\Software\Vandrel\Quellix Free' /v Server /f >/dev/null 2>&1
+wine reg delete "$SETTINGS_KEY" /v UpdateKeys /f >/dev/null 2>&1
+http GET /__quit >/dev/null 2>&1
+wait "$SERVER_PID" 2>/dev/null
+
+# The maker's tool (native): keygen writes the private key for its owner
+# alone and never over a file.
+NATIVE_DB_TOOL=$(cd "$BUILD/.." && pwd)/native/bin/quellix-db
+if [ -x "$NATIVE_DB_TOOL" ]; then
+  for mask in 022 000; do
+    rm -f "$WORK/maker.key" "$WORK/maker.pub"
+    (umask "$mask" && "$NATIVE_DB_TOOL" keygen "$WORK/maker.key" "$WORK/maker.pub")
+    check "keygen under umask $mask: private key mode 600" test "$(stat -c %a "$WORK/maker.key")" = 600
+  done
+  before=$(sha256sum "$WORK/maker.key")
+  "$NATIVE_DB_TOOL" keygen "$WORK/maker.key" "$WORK/other.pub" 2>/dev/null
+  check "keygen refuses to overwrite a private key" test $? = 1 -a "$(sha256sum "$WORK/maker.key")" = "$before"
+else
+  echo "note: no native quellix-db at $NATIVE_DB_TOOL; keygen's key mode is not checked here"
+fi
+
 # Runs the uninstaller silently in place and returns its exit code. _?=
 # keeps it from running a copy of itself from the temporary folder (whose
 # exit code nobody would see); it must stand last and unquoted, which only a

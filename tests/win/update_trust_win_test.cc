@@ -1,6 +1,6 @@
-// The update's trust on Windows: CryptoAPI's SHA-256 and key import, and
-// the keys the machine adds (HKLM UpdateKeys) while the user's own settings
-// add none. Signatures made natively are checked under Wine by the update
+// The update's trust on Windows: CryptoAPI's SHA-256 and key import, the
+// keys the machine adds (HKLM UpdateKeys) while the user's own settings add
+// none, and the server the machine names, which the user's cannot change. Signatures made natively are checked under Wine by the update
 // dialog's tests, against the tests' server that signs with openssl.
 #include <windows.h>
 
@@ -50,29 +50,44 @@ TEST(UpdateTrustWinTest, KeysImportAndBadSignaturesFail) {
             SignatureCheck::kKeyRejected);
 }
 
-// A registry value of the test's own under a root, removed after.
-class ScopedMultiString {
+// A value of the program's settings under a root, set by the test and
+// put back as it was after.
+class ScopedSetting {
  public:
-  ScopedMultiString(HKEY root, const std::string& data) : root_(root) {
+  ScopedSetting(HKEY root, const char* name, DWORD type, const std::string& data) : root_(root), name_(name) {
     HKEY key;
-    if (RegCreateKeyExA(root_, kProgramSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegCreateKeyExA(root_, kProgramSettingsKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
       return;
-    ok_ = RegSetValueExA(key, kUpdateKeysValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name_, nullptr, &old_type_, nullptr, &size) == ERROR_SUCCESS) {
+      old_.resize(size);
+      had_ = RegQueryValueExA(key, name_, nullptr, &old_type_, reinterpret_cast<BYTE*>(&old_[0]), &size) ==
+             ERROR_SUCCESS;
+      old_.resize(size);
+    }
+    ok_ = RegSetValueExA(key, name_, 0, type, reinterpret_cast<const BYTE*>(data.data()),
                          static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
     RegCloseKey(key);
   }
-  ~ScopedMultiString() {
+  ~ScopedSetting() {
     HKEY key;
     if (RegOpenKeyExA(root_, kProgramSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, kUpdateKeysValue);
+    if (had_)
+      RegSetValueExA(key, name_, 0, old_type_, reinterpret_cast<const BYTE*>(old_.data()),
+                     static_cast<DWORD>(old_.size()));
+    else
+      RegDeleteValueA(key, name_);
     RegCloseKey(key);
   }
   bool ok() const { return ok_; }
 
  private:
   HKEY root_;
-  bool ok_ = false;
+  const char* name_;
+  bool ok_ = false, had_ = false;
+  DWORD old_type_ = 0;
+  std::string old_;
 };
 
 TEST(UpdateTrustWinTest, MachineKeysComeFromHklmOnly) {
@@ -85,17 +100,50 @@ TEST(UpdateTrustWinTest, MachineKeysComeFromHklmOnly) {
   std::string one_line;
   for (char c : body)
     if (c != '\n') one_line += c;
-  ScopedMultiString user(HKEY_CURRENT_USER, one_line + std::string("\0\0", 2));
+  ScopedSetting user(HKEY_CURRENT_USER, kUpdateKeysValue, REG_MULTI_SZ, one_line + std::string("\0\0", 2));
   ASSERT_TRUE(user.ok());
   EXPECT_EQ(TrustedUpdateKeys(), std::vector<std::string>{builtin});  // the user's value adds nothing
   {
-    ScopedMultiString machine(HKEY_LOCAL_MACHINE, "not a key" + std::string("\0", 1) + one_line +
-                                                      std::string("\0\0", 2));
+    ScopedSetting machine(HKEY_LOCAL_MACHINE, kUpdateKeysValue, REG_MULTI_SZ,
+                          "not a key" + std::string("\0", 1) + one_line + std::string("\0\0", 2));
     ASSERT_TRUE(machine.ok());
     EXPECT_EQ(MachineUpdateKeys(), (std::vector<std::string>{"not a key", one_line}));
     EXPECT_EQ(TrustedUpdateKeys(), (std::vector<std::string>{builtin, builtin}));
+    // What a refusal tells the administrator.
+    EXPECT_EQ(LoadTrustedUpdateKeys().description, DescribeTrustedKeys(true, 1, 1));
   }
   EXPECT_TRUE(MachineUpdateKeys().empty());
+  EXPECT_EQ(LoadTrustedUpdateKeys().description, DescribeTrustedKeys(true, 0, 0));
+}
+
+// Where the machine's settings name a server, updates come from it whatever
+// the user's say; the user's serves only where the machine names none. The
+// report's mailbox stays the user's choice first.
+TEST(UpdateTrustWinTest, TheMachineNamesTheServer) {
+  const char* none = nullptr;
+  const struct {
+    const char* machine;  // null: no value
+    const char* user;
+    const char* server;
+  } cases[] = {
+      {"http://127.0.0.1:8001", "http://127.0.0.1:8002", "http://127.0.0.1:8001"},
+      {none, "http://127.0.0.1:8002", "http://127.0.0.1:8002"},
+      {"http://127.0.0.1:8001", none, "http://127.0.0.1:8001"},
+      // The machine's value, even one that is no address, shuts the user's out.
+      {"not a server", "http://127.0.0.1:8002", "http://www.vandrel.example"},
+      {none, none, "http://www.vandrel.example"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.machine ? c.machine : "-") + " / " + (c.user ? c.user : "-"));
+    std::unique_ptr<ScopedSetting> machine, user;
+    if (c.machine) machine = std::make_unique<ScopedSetting>(HKEY_LOCAL_MACHINE, "Server", REG_SZ, c.machine);
+    if (c.user) user = std::make_unique<ScopedSetting>(HKEY_CURRENT_USER, "Server", REG_SZ, c.user);
+    ASSERT_TRUE((!machine || machine->ok()) && (!user || user->ok()));
+    EXPECT_EQ(ConfiguredMakerServer().BaseUrl(), c.server);
+  }
+  ScopedSetting machine(HKEY_LOCAL_MACHINE, "ReportAddress", REG_SZ, "machine@example.org");
+  ScopedSetting user(HKEY_CURRENT_USER, "ReportAddress", REG_SZ, "user@example.org");
+  EXPECT_EQ(ConfiguredReportAddress(), "user@example.org");
 }
 
 }  // namespace

@@ -43,11 +43,14 @@ testbed_start() {  # build folder
   # each window that hides waits about 2 s for a manager's answer.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 </dev/null || true
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
-  # A run that was killed may have left a test's own server or mailbox in the
-  # program's settings; every run starts from the built-in ones.
-  local setting
-  for setting in Server ReportAddress; do
-    wine reg delete 'HKCU\Software\Vandrel\Quellix Free' /v "$setting" /f >/dev/null 2>&1 </dev/null || true
+  # A run that was killed may have left a test's own server, mailbox or
+  # update keys in the program's settings; every run starts from the
+  # built-in ones.
+  local setting root
+  for root in HKCU HKLM; do
+    for setting in Server ReportAddress UpdateKeys; do
+      wine reg delete "$root\Software\Vandrel\Quellix Free" /v "$setting" /f >/dev/null 2>&1 </dev/null || true
+    done
   done
 }
 

@@ -106,7 +106,8 @@ class Command {
   }
 
   // A new RSA key pair for signing releases; an existing file is never
-  // overwritten (a lost private key cannot be made again).
+  // overwritten (a lost private key cannot be made again), and the private
+  // key is readable and writable by its owner alone.
   int Keygen(const std::string& private_file, const std::string& public_file) {
     std::unique_ptr<ReleaseSigner> signer = NewPlatformReleaseSigner();
     if (!signer) return Refuse("", "keygen is not in this build: use the native quellix-db");
@@ -114,8 +115,12 @@ class Command {
       if (env_->FileExists(*f)) return Refuse(*f, "already exists; not overwritten");
     std::string private_pem, public_pem, error;
     if (!signer->GenerateKey(kMinUpdateKeyBits, &private_pem, &public_pem, &error)) return Refuse("", error);
-    if (!env_->WriteFileAtomically(private_file, private_pem)) return Refuse(private_file, "cannot write the file");
-    if (!env_->WriteFileAtomically(public_file, public_pem)) return Refuse(public_file, "cannot write the file");
+    if (!signer->WriteNewKeyFile(private_file, private_pem, true, &error)) return Refuse(private_file, error);
+    if (!signer->WriteNewKeyFile(public_file, public_pem, false, &error)) {
+      // A pair or nothing: the private key made a moment ago goes again.
+      env_->RemoveFile(private_file);
+      return Refuse(public_file, error);
+    }
     return kExitOk;
   }
 
@@ -128,7 +133,7 @@ class Command {
     if (!ParseVersionArgument(version_text, &version))
       return Refuse("", "--version must be a number from 1 to " + std::to_string(kMaxManifestVersion));
     std::string key, image, payload_bytes, error;
-    if (!env_->ReadFileToString(key_file, &key)) return Refuse(key_file, "cannot read the file");
+    if (!signer->ReadPrivateKeyFile(key_file, &key, &error)) return Refuse(key_file, error);
     if (!env_->ReadFileToString(db_file, &image)) return Refuse(db_file, "cannot read the file");
     if (image.empty() || image.size() > kMaxDatabaseSize)
       return Refuse(db_file, "a database is 1 byte to " + std::to_string(kMaxDatabaseSize) + " bytes long");

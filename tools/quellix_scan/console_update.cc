@@ -37,7 +37,7 @@ class ConsoleUpdateObserver : public UpdateObserver {
   void Inform(UpdateNotice notice) override {
     if (notice == UpdateNotice::kAnotherUpdateRunning) Say("another update of the database is running");
   }
-  void Refuse(ReleaseVerdict verdict) override { Say(std::string("refused: ") + ReleaseRefusalText(verdict)); }
+  void Refuse(ReleaseVerdict, const std::string& message) override { Say("refused: " + message); }
   void PostDone(uint32_t, uint32_t) override {}
   void SendDone(uint32_t, uint32_t) override {}
   bool StopRequested() override { return false; }

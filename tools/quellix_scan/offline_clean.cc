@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/env.h"
+#include "base/forwarding_env.h"
 #include "base/posix/host_name.h"
 #include "base/text.h"
 #include "db/item_kind.h"
@@ -26,47 +27,18 @@
 // The volume's files through the native Env and its drive map, with the
 // system's code kept for each deletion it refused, so that a finding left in
 // place can say why.
-class RecordingEnv : public Env {
+class RecordingEnv : public ForwardingEnv {
  public:
-  explicit RecordingEnv(Env* base) : base_(base) {}
+  explicit RecordingEnv(Env* base) : ForwardingEnv(base) {}
 
-  std::string ProgramFolder() override { return base_->ProgramFolder(); }
-  bool ReadFileToString(const std::string& path, std::string* out) override {
-    return base_->ReadFileToString(path, out);
-  }
-  std::unique_ptr<SequentialFile> OpenSequential(const std::string& path) override {
-    return base_->OpenSequential(path);
-  }
-  bool WriteFileAtomically(const std::string& path, std::string_view data) override {
-    return base_->WriteFileAtomically(path, data);
-  }
-  std::unique_ptr<SequentialFile> OpenShared(const std::string& path) override { return base_->OpenShared(path); }
-  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
-    return base_->NewWritableFile(path);
-  }
-  bool RenameReplacing(const std::string& from, const std::string& to) override {
-    return base_->RenameReplacing(from, to);
-  }
-  bool RenameNoReplace(const std::string& from, const std::string& to) override {
-    return base_->RenameNoReplace(from, to);
-  }
   bool RemoveFile(const std::string& path, uint32_t* error) override {
-    return Record(path, base_->RemoveFile(path, Code(error)), error);
-  }
-  bool FileExists(const std::string& path) override { return base_->FileExists(path); }
-  bool GetFileSize(const std::string& path, uint64_t* size) override { return base_->GetFileSize(path, size); }
-  bool Stat(const std::string& path, FileStat* stat, uint32_t* error) override {
-    return base_->Stat(path, stat, error);
-  }
-  std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override { return base_->HoldFolder(path); }
-  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
-    return base_->ListFolder(folder, names);
+    return Record(path, target()->RemoveFile(path, Code(error)), error);
   }
   bool RemoveFolder(const std::string& path, uint32_t* error) override {
-    return Record(path, base_->RemoveFolder(path, Code(error)), error);
+    return Record(path, target()->RemoveFolder(path, Code(error)), error);
   }
   bool MakeWritable(const std::string& path, uint32_t* error) override {
-    return Record(path, base_->MakeWritable(path, Code(error)), error);
+    return Record(path, target()->MakeWritable(path, Code(error)), error);
   }
 
   // The system's text for the last refusal at path or below it, naming the
@@ -89,7 +61,6 @@ class RecordingEnv : public Env {
     return ok;
   }
 
-  Env* base_;
   uint32_t code_ = 0;
   std::vector<std::pair<std::string, uint32_t>> refusals_;
 };

@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include "update/posix/key_file.h"
 #include "update/release_crypto.h"
 
 namespace {
@@ -100,6 +101,15 @@ class OpenSslSigner : public ReleaseSigner {
     }
     Pkey key(raw);
     return WritePem(key.get(), true, private_pem, error) && WritePem(key.get(), false, public_pem, error);
+  }
+
+  bool WriteNewKeyFile(const std::string& path, std::string_view pem, bool is_private,
+                       std::string* error) override {
+    return ::WriteNewKeyFile(path, pem, is_private, error);
+  }
+
+  bool ReadPrivateKeyFile(const std::string& path, std::string* pem, std::string* error) override {
+    return ::ReadPrivateKeyFile(path, pem, error);
   }
 
   bool Sign(const std::string& private_pem, std::string_view message, std::string* signature,

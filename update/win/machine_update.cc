@@ -25,9 +25,11 @@ MachineUpdateResult RunMachineUpdate(UpdateObserver* observer, const std::string
   // The server is read now, so a changed setting counts from the next update.
   CWinInetSite site(ConfiguredMakerServer());
   std::unique_ptr<ReleaseCrypto> crypto = NewPlatformReleaseCrypto();
+  TrustedKeys trusted = LoadTrustedUpdateKeys();
   ReleaseTrust trust;
-  trust.keys = TrustedUpdateKeys();
+  trust.keys = std::move(trusted.keys);
   trust.crypto = crypto.get();
+  trust.description = std::move(trusted.description);
   WebUpdate update(Env::Default(), folder, &site, observer, std::move(trust));
   // A download name of this update's own.
   update.set_download_name("~vizuz." + std::to_string(GetCurrentProcessId()) + "." +

@@ -39,8 +39,8 @@ class LinkObserver : public UpdateObserver {
     std::string text = AfxLoadString(id);
     QxMessageBox(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
   }
-  void Refuse(ReleaseVerdict verdict) override {
-    QxMessageBox(nullptr, ReleaseRefusalText(verdict), nullptr, MB_OK | MB_ICONWARNING);
+  void Refuse(ReleaseVerdict, const std::string& message) override {
+    QxMessageBox(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
   }
   void PostDone(uint32_t first, uint32_t second) override { link_->PostToDialog(WM_UPDATE_DONE, first, second); }
   void SendDone(uint32_t first, uint32_t second) override { link_->SendToDialog(WM_UPDATE_DONE, first, second); }
