@@ -88,6 +88,7 @@ run_fuzz() {  # seconds
       FAILED=$((FAILED + 1))
     fi
   done
+  return 0
 }
 
 cmd_fuzz() {
@@ -117,6 +118,7 @@ run_ctest() {  # folder [ctest arguments]
   [ -n "$total" ] || { total=0; failed=1; }
   PASSED=$((PASSED + total - failed)); FAILED=$((FAILED + failed))
   [ "$rc" = 0 ] || [ "$failed" != 0 ] || FAILED=$((FAILED + 1))
+  return 0
 }
 
 # Runs one stage of the test run and notes how long it took.
@@ -125,7 +127,8 @@ timed_stage() {  # name command...
   local name=$1 start=$SECONDS
   shift
   echo "== $name"
-  "$@"
+  # A stage that fails is counted as a failed test, and the run goes on.
+  "$@" || { echo "quellix: $name failed"; FAILED=$((FAILED + 1)); }
   STAGE_TIMES+=("$(printf '%5d s  %s' $((SECONDS - start)) "$name")")
 }
 
@@ -136,30 +139,63 @@ run_wine_suites() {
   done
 }
 
-cmd_test() {
-  local start=$SECONDS
-  deps
-  timed_stage "set-up and builds" build_all_for_test
+# The test run goes in two lanes side by side on the two cores: the Wine
+# suites, which mostly wait on Wine and the display, and the native builds
+# with their tests, which mostly compute. The builds run at a lower priority
+# so that the windows under test get the processor when they ask for it.
+# Each lane writes its output, stage times and counts to files of its own.
+wine_lane() {
   trap testbed_stop EXIT
   timed_stage "Wine test bed" testbed_start "$BUILD/win32"
-  PASSED=0; FAILED=0
+  run_wine_suites
+}
+
+native_lane() {
+  timed_stage "native build" nice -n 10 bash "$ROOT/quellix.sh" build-native
   timed_stage "native tests" run_ctest "$BUILD/native"
+  timed_stage "race detector build" nice -n 10 bash "$ROOT/quellix.sh" build-tsan
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     timed_stage "native engine tests under the race detector" run_ctest "$BUILD/tsan" -R '^engine_tests$'
+  timed_stage "fuzz build" nice -n 10 bash "$ROOT/quellix.sh" build-fuzz
   timed_stage "fuzz targets, ${QX_FUZZ_SECONDS:-5} s each" run_fuzz "${QX_FUZZ_SECONDS:-5}"
-  run_wine_suites
-  testbed_stop; trap - EXIT
+}
+
+run_lane() {  # name function
+  local dir=$BUILD/test-lanes
+  mkdir -p "$dir"
+  (
+    PASSED=0; FAILED=0; STAGE_TIMES=()
+    rc=0
+    "$2" || rc=$?
+    [ "$rc" = 0 ] || FAILED=$((FAILED + 1))
+    printf '%s\n' "${STAGE_TIMES[@]}" >"$dir/$1.times"
+    echo "$PASSED $FAILED" >"$dir/$1.counts"
+  ) >"$dir/$1.log" 2>&1
+}
+
+cmd_test() {
+  local start=$SECONDS lane dir=$BUILD/test-lanes
+  deps
+  PASSED=0; FAILED=0
+  timed_stage "win32 build" build_win32
+  rm -rf "$dir"
+  echo "== the Wine suites and the native builds side by side (logs in $dir)"
+  run_lane wine wine_lane &
+  local wine_pid=$!
+  run_lane native native_lane &
+  local native_pid=$!
+  for lane in wine native; do
+    if [ "$lane" = wine ]; then wait "$wine_pid" || true; else wait "$native_pid" || true; fi
+    echo "==== $lane lane"
+    cat "$dir/$lane.log"
+    local counts; counts=$(cat "$dir/$lane.counts" 2>/dev/null || echo "0 1")
+    PASSED=$((PASSED + ${counts% *})); FAILED=$((FAILED + ${counts#* }))
+    mapfile -t -O "${#STAGE_TIMES[@]}" STAGE_TIMES <"$dir/$lane.times" 2>/dev/null || true
+  done
   echo "quellix: stage times"
   printf '  %s\n' "${STAGE_TIMES[@]}"
   echo "quellix: $PASSED passed, $FAILED failed in $((SECONDS - start)) s"
   [ "$FAILED" = 0 ]
-}
-
-build_all_for_test() {
-  build_native
-  build_tsan
-  build_fuzz
-  build_win32
 }
 
 cmd_run() {
@@ -178,6 +214,9 @@ cmd_bench() {
 
 case "${1:-}" in
   deps) deps ;;
+  build-native) build_native ;;
+  build-tsan) build_tsan ;;
+  build-fuzz) build_fuzz ;;
   build) deps; build_native; build_win32 ;;
   test) cmd_test ;;
   run) cmd_run ;;

@@ -1,7 +1,7 @@
 // ConsoleRemedyHost is the RemedyHost of a run without windows: the system's
-// part comes from another host, and every question gets its safe answer
-// (nothing deleted or replaced that was not asked for), said on a stream
-// together with the messages the program would show.
+// part is another's, and every question gets its safe answer (nothing
+// deleted or replaced that was not asked for), said on a stream together
+// with the messages the program would show.
 #ifndef QX_REMEDY_CONSOLE_REMEDY_HOST_H_
 #define QX_REMEDY_CONSOLE_REMEDY_HOST_H_
 
@@ -14,9 +14,8 @@
 class ConsoleRemedyHost : public RemedyHost {
  public:
   // system: processes, registration, restart deletion and error texts (not
-  // owned; a subclass that answers all of these itself may pass null). Lines
-  // go to out, each after prefix; none when out is null.
-  ConsoleRemedyHost(RemedyHost* system, std::FILE* out, std::string prefix)
+  // owned). Lines go to out, each after prefix; none when out is null.
+  ConsoleRemedyHost(RemedySystem* system, std::FILE* out, std::string prefix)
       : system_(system), out_(out), prefix_(std::move(prefix)) {}
 
   bool ListProcesses(std::vector<ProcessEntry>* processes) override { return system_->ListProcesses(processes); }
@@ -38,11 +37,10 @@ class ConsoleRemedyHost : public RemedyHost {
   // The system's text on one line, without its line ends.
   std::string ErrorText(uint32_t code) override;
 
- protected:
+ private:
   void Say(const std::string& text);
 
- private:
-  RemedyHost* system_;
+  RemedySystem* system_;
   std::FILE* out_;
   std::string prefix_;
 };

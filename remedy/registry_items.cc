@@ -62,7 +62,9 @@ bool CreateRegistryKey(RegistryStore* store, const std::string& display) {
 uint32_t DeleteRegistryKey(RegistryStore* store, const std::string& display) {
   RegKey root = 0;
   std::string sub_key;
-  if (!ResolveHive(store, display, &root, &sub_key) || !NamesAKey(sub_key)) return kErrorFileNotFound;
+  if (!ResolveHive(store, display, &root, &sub_key)) return kErrorFileNotFound;
+  // A whole hive is there, and stays.
+  if (!NamesAKey(sub_key)) return kErrorAccessDenied;
   return store->DeleteTree(root, sub_key);
 }
 
@@ -97,4 +99,9 @@ bool DeleteRegistryValue(RegistryStore* store, RemedyHost* host, const RegistryV
   if (error != 0) host->Notify(host->ErrorText(error), host->Text(kIdsErrorCaption), RemedyHost::kInformation);
   store->Close(key);
   return error == 0;
+}
+
+std::string RefusalText(RegistryStore* store, RemedyHost* host, uint32_t error) {
+  std::string text = store->LastRefusal();
+  return text.empty() ? host->ErrorText(error) : text;
 }

@@ -29,8 +29,9 @@ bool NamesKeyBelowHive(RegistryStore* store, const std::string& display);
 // bare hive is not a key to create.
 bool CreateRegistryKey(RegistryStore* store, const std::string& display);
 // Deletes the key with its whole subtree. A path that names no key below a
-// hive ("HKEY_CURRENT_USER\") is never deleted: that would wipe the hive.
-// 0, or the system's error code of the deletion.
+// hive ("HKEY_CURRENT_USER\") is never deleted: that would wipe the hive
+// (kErrorAccessDenied). 0, or the system's error code of the deletion
+// (kErrorFileNotFound when nothing is there).
 uint32_t DeleteRegistryKey(RegistryStore* store, const std::string& display);
 
 bool ReadRegistryValue(RegistryStore* store, const RegistryValueName& value, uint32_t* type, std::string* data);
@@ -43,5 +44,9 @@ bool WriteRegistryValue(RegistryStore* store, const RegistryValueName& value, ui
 // otherwise *error, when given, is the system's error code.
 bool DeleteRegistryValue(RegistryStore* store, RemedyHost* host, const RegistryValueName& value,
                          uint32_t* error = nullptr);
+
+// Why a change the store refused with error did not happen: the store's own
+// words where it has them, else the system's text for the code.
+std::string RefusalText(RegistryStore* store, RemedyHost* host, uint32_t error);
 
 #endif  // QX_REMEDY_REGISTRY_ITEMS_H_

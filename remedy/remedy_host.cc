@@ -44,4 +44,4 @@ std::string PortableText(int id, const std::string& name) {
   return WithName(text, name);
 }
 
-std::string RemedyHost::Text(int id, const std::string& name) { return PortableText(id, name); }
+std::string RemedyUser::Text(int id, const std::string& name) { return PortableText(id, name); }

@@ -1,5 +1,6 @@
 #include "remedy/removal_engine.h"
 
+#include "base/env.h"
 #include "base/text.h"
 #include "db/item_kind.h"
 #include "remedy/folder_remover.h"
@@ -70,9 +71,9 @@ RemovalResult RemovalEngine::RemoveFileOrSchedule(const std::string& path, bool 
   return RemovalResult::kFailed;
 }
 
-RemovalResult RemovalEngine::Gone(bool gone, uint32_t error, std::string* why) {
-  if (gone) return RemovalResult::kRemoved;
-  *why = host_->ErrorText(error);
+RemovalResult RemovalEngine::Gone(uint32_t error, std::string* why) {
+  if (error == 0 || error == kErrorFileNotFound) return RemovalResult::kRemoved;
+  *why = RefusalText(registry_, host_, error);
   return RemovalResult::kFailed;
 }
 
@@ -123,19 +124,16 @@ RemovalOutcome RemovalEngine::DeleteChecked(const std::vector<RemovalRow>& rows,
         if (result.result != RemovalResult::kRemoved) all_deleted = false;
         break;
       case kKindRegistryValue: {
-        const RegistryValueName value = ValueOfFinding(finding);
+        // Gone when deleted now, or when the store found nothing there to
+        // delete; any other refusal leaves it.
         uint32_t error = 0;
-        uint32_t type = 0;
-        std::string data;
-        bool deleted = DeleteRegistryValue(registry_, host_, value, &error);
-        result.result = Gone(deleted || !ReadRegistryValue(registry_, value, &type, &data), error, &result.why);
+        DeleteRegistryValue(registry_, host_, ValueOfFinding(finding), &error);
+        result.result = Gone(error, &result.why);
         break;
       }
-      case kKindRegistryKey: {
-        uint32_t error = DeleteRegistryKey(registry_, finding.path);
-        result.result = Gone(!RegistryKeyExists(registry_, finding.path), error, &result.why);
+      case kKindRegistryKey:
+        result.result = Gone(DeleteRegistryKey(registry_, finding.path), &result.why);
         break;
-      }
       case kKindFile:
         result.result = RemoveFileOrSchedule(finding.path, true, &result.why);
         if (result.result != RemovalResult::kRemoved) all_deleted = false;

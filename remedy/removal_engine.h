@@ -91,8 +91,9 @@ class RemovalEngine {
   // is not gone.
   RemovalResult RemoveModule(const std::string& path, std::string* why);
   RemovalResult RemoveFileOrSchedule(const std::string& path, bool test_existence_first, std::string* why);
-  // Whether the registry item is gone after its removal; *why when not.
-  RemovalResult Gone(bool gone, uint32_t error, std::string* why);
+  // What the store's answer to a registry item's deletion means: gone, or
+  // left with *why.
+  RemovalResult Gone(uint32_t error, std::string* why);
   // EndProcess with what became of the processes of the image.
   RemovalResult EndProcessImage(const std::string& image_path, std::string* why);
 

@@ -32,6 +32,9 @@ class RegistryStore : public RegistrySource {
   virtual uint32_t DeleteTree(RegKey parent, const std::string& sub_key) = 0;
   // Writes the key's changes to the disk before returning.
   virtual void Flush(RegKey key) = 0;
+  // The store's own words for why its last refusal happened, where they say
+  // more than the error code (a hive that may not be written); "" otherwise.
+  virtual std::string LastRefusal() { return std::string(); }
 };
 
 #endif  // QX_SCAN_REGISTRY_STORE_H_

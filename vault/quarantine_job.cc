@@ -217,6 +217,8 @@ bool QuarantineJob::QuarantineRegistryValue(const QuarantineRequest& request, co
     why_ = "the value could not be read";
     return false;
   }
+  // Nor is one copied that could not be deleted after.
+  if (!MayChangeKey(value.key)) return false;
   std::unique_ptr<WritableFile> out = env_->NewWritableFile(quarantine_file);
   if (!out) {
     why_ = "the quarantine file could not be made";
@@ -229,8 +231,19 @@ bool QuarantineJob::QuarantineRegistryValue(const QuarantineRequest& request, co
   }
   uint32_t error = 0;
   DeleteRegistryValue(registry_, host_, value, &error);  // shows the system's "Error" text when refused
-  if (!ReadRegistryValue(registry_, value, &type, &data)) return true;
-  why_ = host_->ErrorText(error);
+  if (error == 0 || error == kErrorFileNotFound) return true;
+  why_ = RefusalText(registry_, host_, error);
+  return false;
+}
+
+bool QuarantineJob::MayChangeKey(const std::string& key_path) {
+  RegKey key = 0;
+  const uint32_t error = OpenKeyPath(registry_, key_path, KeyAccess::kWrite, &key);
+  if (error == 0) {
+    registry_->Close(key);
+    return true;
+  }
+  why_ = RefusalText(registry_, host_, error);
   return false;
 }
 
@@ -254,6 +267,7 @@ bool QuarantineJob::QuarantineRegistryKey(const QuarantineItem& item, const std:
       why_ = "the key could not be read whole";
       return false;
   }
+  if (!MayChangeKey(path)) return false;
   std::unique_ptr<WritableFile> out = env_->NewWritableFile(quarantine_file);
   if (!out) {
     why_ = "the quarantine file could not be made";
@@ -265,8 +279,8 @@ bool QuarantineJob::QuarantineRegistryKey(const QuarantineItem& item, const std:
     return false;
   }
   const uint32_t error = DeleteRegistryKey(registry_, path);
-  if (!RegistryKeyExists(registry_, path)) return true;
-  why_ = host_->ErrorText(error);
+  if (error == 0 || error == kErrorFileNotFound) return true;
+  why_ = RefusalText(registry_, host_, error);
   return false;
 }
 

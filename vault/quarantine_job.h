@@ -79,6 +79,9 @@ class QuarantineJob {
   bool QuarantineFile(const QuarantineItem& item, const std::string& quarantine_file, bool cancellable);
   bool QuarantineRegistryValue(const QuarantineRequest& request, const std::string& quarantine_file);
   bool QuarantineRegistryKey(const QuarantineItem& item, const std::string& quarantine_file);
+  // Whether the key opens for writing, as its item's deletion needs; why_
+  // says why not. Checked before the item is copied.
+  bool MayChangeKey(const std::string& key_path);
   bool RestoreFile(const QuarantineItem& item, SequentialFile* in, uint64_t left);
   bool RestoreRegistryValue(const QuarantineItem& item, SequentialFile* in, uint64_t left);
   bool RestoreRegistryKey(const QuarantineItem& item, SequentialFile* in, uint64_t left);

@@ -2,18 +2,21 @@
 
 #include "base/env.h"
 
-bool OfflineRemedyHost::ListProcesses(std::vector<ProcessEntry>* processes) {
+bool OfflineRemedySystem::ListProcesses(std::vector<ProcessEntry>* processes) {
   processes->clear();
   return false;
 }
 
-void OfflineRemedyHost::UnregisterModule(const std::string&) {
+void OfflineRemedySystem::UnregisterModule(const std::string&) {
   if (said_modules_) return;
   said_modules_ = true;
-  Say("modules are not unregistered offline (Windows is not running): they are taken as files");
+  if (out_ == nullptr) return;
+  std::fprintf(out_, "%smodules are not unregistered offline (Windows is not running): they are taken as files\n",
+               prefix_.c_str());
+  std::fflush(out_);
 }
 
-std::string OfflineRemedyHost::ErrorText(uint32_t code) {
+std::string OfflineRemedySystem::ErrorText(uint32_t code) {
   switch (code) {
     case kErrorFileNotFound: return "The system cannot find the file specified.";
     case kErrorPathNotFound: return "The system cannot find the path specified.";

@@ -27,6 +27,12 @@ void OfflineRegistryStore::SetCurrentUser(int index, bool machine_classes) {
   listings_.clear();
   paths_.clear();
   registry_->SetCurrentUser(index, machine_classes);
+  user_ = index;
+}
+
+void OfflineRegistryStore::Refuse(const std::string& display, const std::string& why) {
+  failures_[UpperCase(display)] = why;
+  last_refusal_ = why;
 }
 
 OfflineRegistryStore::HiveState* OfflineRegistryStore::StateOf(HiveFile* hive) {
@@ -202,6 +208,7 @@ uint32_t OfflineRegistryStore::QueryCounts(RegKey key, uint32_t* sub_keys, uint3
 }
 
 uint32_t OfflineRegistryStore::OpenWritable(RegKey parent, const std::string& sub_key, RegKey* key) {
+  last_refusal_.clear();
   if (!Open(parent, sub_key, key)) return kErrorFileNotFound;
   std::vector<HiveKeyRef> layers;
   registry_->HiveKeys(*key, &layers);
@@ -220,13 +227,14 @@ bool OfflineRegistryStore::AllWritable(const std::vector<HiveKeyRef>& layers, co
   // Every hive first: a merged key is deleted from all of them or none.
   for (const HiveKeyRef& layer : layers) {
     if (EditorOf(layer.hive) != nullptr) continue;
-    failures_[UpperCase(display)] = StateOf(layer.hive)->refusal;
+    Refuse(display, StateOf(layer.hive)->refusal);
     return false;
   }
   return true;
 }
 
 uint32_t OfflineRegistryStore::DeleteValue(RegKey key, const std::string& name) {
+  last_refusal_.clear();
   const std::string display = paths_[key] + "\\" + name;
   // Gone from the merged view means gone from every hive key that holds it.
   std::vector<HiveKeyRef> holders;
@@ -241,10 +249,11 @@ uint32_t OfflineRegistryStore::DeleteValue(RegKey key, const std::string& name) 
     std::string error;
     HiveEditor::Outcome outcome = EditorOf(layer.hive)->DeleteValue(layer.path, name, &error);
     if (outcome == HiveEditor::kRefused) {
-      failures_[UpperCase(display)] = error;
+      Refuse(display, error);
       return kErrorAccessDenied;
     }
     StateOf(layer.hive)->deleted_values.insert({UpperCase(layer.path), UpperCase(name)});
+    changes_[{user_, UpperCase(display)}].insert(layer.hive);
     deleted = deleted || outcome == HiveEditor::kDone;
   }
   listings_.erase(key);
@@ -252,6 +261,7 @@ uint32_t OfflineRegistryStore::DeleteValue(RegKey key, const std::string& name) 
 }
 
 uint32_t OfflineRegistryStore::DeleteTree(RegKey parent, const std::string& sub_key) {
+  last_refusal_.clear();
   RegKey key = 0;
   if (!Open(parent, sub_key, &key)) return kErrorFileNotFound;
   const std::string display = paths_[key];
@@ -263,10 +273,11 @@ uint32_t OfflineRegistryStore::DeleteTree(RegKey parent, const std::string& sub_
     std::string error;
     HiveEditor::Outcome outcome = EditorOf(layer.hive)->DeleteKey(layer.path, &error);
     if (outcome == HiveEditor::kRefused) {
-      failures_[UpperCase(display)] = error;
+      Refuse(display, error);
       return kErrorAccessDenied;
     }
     StateOf(layer.hive)->deleted_keys.insert(UpperCase(layer.path));
+    changes_[{user_, UpperCase(display)}].insert(layer.hive);
     if (outcome == HiveEditor::kDone) result = 0;
   }
   listings_.clear();
@@ -306,6 +317,31 @@ std::string OfflineRegistryStore::WhyLeft(const std::string& display, const std:
   }
   auto it = failures_.find(UpperCase(item));
   if (it != failures_.end()) return it->second;
+  return std::string();
+}
+
+std::string OfflineRegistryStore::UnwrittenKey(const std::string& display) {
+  // The key's path as its deletion named it: the hive as given, then the
+  // key path without separators at its ends.
+  std::string hive_name, sub_key;
+  if (!SplitHive(display, &hive_name, &sub_key)) hive_name = display;
+  return Unwritten(UpperCase(Join(hive_name, sub_key)));
+}
+
+std::string OfflineRegistryStore::UnwrittenValue(const std::string& key, const std::string& name) {
+  std::string hive_name, sub_key;
+  if (!SplitHive(key, &hive_name, &sub_key)) hive_name = key;
+  return Unwritten(UpperCase(Join(hive_name, sub_key) + "\\" + name));
+}
+
+std::string OfflineRegistryStore::Unwritten(const std::string& item) {
+  const auto it = changes_.find({user_, item});
+  if (it == changes_.end()) return std::string();
+  for (HiveFile* hive : it->second) {
+    if (!committed_) return hive->DisplayName() + " was not written";
+    const HiveState& state = hives_[hive];
+    if (!state.refusal.empty()) return state.refusal;
+  }
   return std::string();
 }
 

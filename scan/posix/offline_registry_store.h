@@ -52,6 +52,7 @@ class OfflineRegistryStore : public RegistryStore {
   uint32_t DeleteTree(RegKey parent, const std::string& sub_key) override;
   // Changes reach the disk in Commit only.
   void Flush(RegKey) override {}
+  std::string LastRefusal() override { return last_refusal_; }
 
   // Writes every changed hive (each editor's copy was made before its first
   // change). A hive that cannot be written stays as it was: its deletions
@@ -61,6 +62,12 @@ class OfflineRegistryStore : public RegistryStore {
   // Why the key at display (with value, when not empty) is still there:
   // the refusal of a hive it lies in, the failure of its deletion, or "".
   std::string WhyLeft(const std::string& display, const std::string& value);
+
+  // Why the deletion of the key at display, or of the value name in the key
+  // at key, made for the current user did not reach the disk: a hive it was
+  // made in was not written, or not yet; "" when it was, or none was made.
+  std::string UnwrittenKey(const std::string& display);
+  std::string UnwrittenValue(const std::string& key, const std::string& name);
 
   // Why each hive that was to be changed may not be, one line each.
   std::vector<std::string> Refusals() const;
@@ -100,6 +107,10 @@ class OfflineRegistryStore : public RegistryStore {
   Listing* ListingOf(RegKey key);
   bool AnyDeleted() const;
   void Forget(RegKey key);
+  // UnwrittenKey and UnwrittenValue by the item's upper-case display path.
+  std::string Unwritten(const std::string& item);
+  // Keeps the refusal for LastRefusal and WhyLeft.
+  void Refuse(const std::string& display, const std::string& why);
 
   OfflineVolume* volume_;
   OfflineRegistry* registry_;
@@ -110,6 +121,11 @@ class OfflineRegistryStore : public RegistryStore {
   // Upper-case value names -> values, per hive key read.
   std::map<std::pair<HiveFile*, HiveOffset>, std::unordered_map<std::string, HiveOffset>> value_index_;
   std::map<std::string, std::string> failures_;  // upper-case display path -> why
+  // The hives each deletion was made in: by current user and upper-case
+  // display path of the item.
+  std::map<std::pair<int, std::string>, std::set<HiveFile*>> changes_;
+  int user_ = -1;
+  std::string last_refusal_;
   bool committed_ = false;
 };
 

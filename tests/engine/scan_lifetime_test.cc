@@ -68,8 +68,9 @@ class ScanLifetimeTest : public ::testing::Test {
     dir_.File("new\\evil.exe", "new");
   }
 
-  std::unique_ptr<ThreadWorker> Worker(ScanOptions* options, Env* env) {
+  std::unique_ptr<ThreadWorker> Worker(ScanOptions* options, Env* env, int threads = 0) {
     ScanSetup setup;
+    setup.threads = threads;
     setup.database = &db_;
     setup.options = options;
     setup.platform = &platform_;
@@ -112,7 +113,10 @@ TEST_F(ScanLifetimeTest, StoppedScanIsIdleOnlyOnceItsThreadHasEnded) {
   options.folders = {dir_.Path("old"), dir_.Path("new")};
   HoldingEnv gate(dir_.Path("old\\evil.exe"));
   ScanLifetime lifetime(&found_);
-  ASSERT_TRUE(lifetime.Start(Worker(&options, &gate)));
+  // The scan thread reads its files itself, so the file held is the one in
+  // its hands (a worker reading ahead may hold a file the walk has not come
+  // to when the stop arrives).
+  ASSERT_TRUE(lifetime.Start(Worker(&options, &gate, 1)));
   ASSERT_TRUE(gate.WaitHeld());
 
   lifetime.RequestStop();

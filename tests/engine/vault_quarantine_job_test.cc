@@ -307,8 +307,8 @@ TEST_F(QuarantineJobTest, ItemsThatCannotGoInStayWhole) {
   uint32_t type;
   std::string data;
   EXPECT_TRUE(registry_.GetValue("HKEY_CURRENT_USER\\Software\\Locked", "v", &type, &data));
-  // The held file keeps its complete copy; the locked value's copy is kept
-  // too, since the value is still there to be found again.
+  // The held file keeps its complete copy; the locked value, which could
+  // not be deleted after, is never copied.
   std::vector<std::string> kept;
   for (const std::string& q : Stored()) {
     QuarantineItem item;
@@ -318,8 +318,7 @@ TEST_F(QuarantineJobTest, ItemsThatCannotGoInStayWhole) {
     kept.emplace_back(item.Path());
   }
   std::sort(kept.begin(), kept.end());
-  EXPECT_EQ((std::vector<std::string>{"C:\\fine.exe", "C:\\held.exe", "HKEY_CURRENT_USER\\Software\\Locked\\v"}),
-            kept);
+  EXPECT_EQ((std::vector<std::string>{"C:\\fine.exe", "C:\\held.exe"}), kept);
 }
 
 // No quarantine folder, or a disk that fills while writing: nothing is

@@ -20,6 +20,8 @@
 #include "base/posix/drive_map.h"
 #include "scan/posix/offline_volume.h"
 #include "scan/posix/posix_scan_platform.h"
+#include "remedy/posix/offline_cleaning.h"
+#include "remedy/posix/volume_profiles.h"
 #include "tools/quellix_scan/offline_clean.h"
 #endif
 
@@ -33,8 +35,10 @@
 #include "scan/scan_driver.h"
 #include "scan/scan_options.h"
 #include "scan/scan_platform.h"
-#include "tools/quellix_scan/console_cleaning.h"
+#include "remedy/cleaning_run.h"
+#include "remedy/log_file.h"
 #include "vault/ignore_list.h"
+#include "vault/quarantine_cleaning.h"
 #include "vault/quarantine_list.h"
 #include "vault/quarantine_path.h"
 
@@ -282,7 +286,7 @@ JsonValue FindingJson(const FoundItem& item, const CleaningAction* action = null
   v.Set("threat", ThreatUtf8(item));
   v.Set("path", PathUtf8(item));
   if (action != nullptr) {
-    v.Set("outcome", action->outcome);
+    v.Set("outcome", CleaningOutcomeName(action->outcome));
     if (!action->why.empty()) v.Set("why", AnsiToUtf8(action->why));
   }
   return v;
@@ -298,7 +302,8 @@ void PrintFinding(const FoundItem& item) {
 void PrintActions(const FoundList& found, const std::vector<CleaningAction>& actions) {
   std::printf("actions: %zu\n", actions.size());
   for (size_t i = 0; i < actions.size() && i < found.size(); ++i) {
-    std::printf("%s\t%s\t%s", actions[i].outcome.c_str(), ItemKindName(found[i].kind), PathUtf8(found[i]).c_str());
+    std::printf("%s\t%s\t%s", CleaningOutcomeName(actions[i].outcome), ItemKindName(found[i].kind),
+                PathUtf8(found[i]).c_str());
     if (!actions[i].why.empty()) std::printf("\t%s", AnsiToUtf8(actions[i].why).c_str());
     std::printf("\n");
   }
@@ -415,32 +420,7 @@ class SlotOverrides : public FolderSource {
   FolderSource* volume_;
 };
 
-// A later profile's platform: the Windows folder's cookies were scanned in
-// the first pass and are no profile's own, so the cookie scan does not find
-// the Windows folder again. Everything else is the volume's platform.
-class LaterPassPlatform : public ScanPlatform {
- public:
-  explicit LaterPassPlatform(ScanPlatform* base) : base_(base) {}
-  RegistrySource* Registry() override { return base_->Registry(); }
-  DirectorySource* Directories() override { return base_->Directories(); }
-  ProcessSource* Processes() override { return base_->Processes(); }
-  bool WindowsFolder(std::string*) override { return false; }
-  bool SpecialFolder(int csidl, std::string* folder) override {
-    return base_->SpecialFolder(csidl, folder);
-  }
-  uint32_t LogicalDrives() override { return base_->LogicalDrives(); }
-  int DriveType(char letter) override { return base_->DriveType(letter); }
-  int Family() override { return base_->Family(); }
-
- private:
-  ScanPlatform* base_;
-};
-
 void Warn(const std::string& line) { std::fprintf(stderr, "quellix-scan: %s\n", line.c_str()); }
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
 
 // Scans a Windows volume that is not running, once for each chosen profile
 // as the current user. The first pass scans the whole choice; a later one
@@ -461,37 +441,29 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
   for (const std::string& line : volume->Notes()) Warn(line);
   for (const std::string& line : problems) Warn(line);
 
+  VolumeProfiles profiles(volume.get());
   std::vector<int> passes;
-  const std::vector<OfflineProfile>& profiles = volume->Profiles();
-  for (size_t i = 0; i < profiles.size(); ++i) {
-    if (args.user.empty() || EqualsNoCase(profiles[i].name, args.user))
-      passes.push_back(static_cast<int>(i));
-  }
-  if (!args.user.empty() && passes.empty()) {
-    std::string names;
-    for (const OfflineProfile& p : profiles) names += (names.empty() ? "" : ", ") + p.name;
-    return Fail("no profile " + args.user + " on " + args.offline +
-                (names.empty() ? std::string(" (it has none that can be read)")
-                               : " (profiles: " + names + ")"));
-  }
-  if (passes.empty()) passes.push_back(-1);  // the machine alone
+  if (!ChooseProfiles(&profiles, args.user, args.offline, &passes, &error)) return Fail(error);
   if (args.memory || args.method != Args::kNone)
     Warn("processes and memory are not scanned offline: Windows is not running");
 
   Env* env = Env::Default();
   std::string db_file = args.db.empty() ? env->ProgramFolder() + "vizuz.dat" : args.db;
+  QuarantineLines quarantining(stderr, "quellix-scan: ", "quarantining");
+  JobQuarantine quarantine(&quarantining);
   std::unique_ptr<OfflineCleaner> cleaner;
   if (cleaning.mode != OfflineCleaningOptions::kNone)
-    cleaner = std::make_unique<OfflineCleaner>(cleaning, volume.get(), stderr);
+    cleaner = std::make_unique<OfflineCleaner>(cleaning, volume.get(), &quarantine, stderr);
   bool found = false;
   bool incomplete = !problems.empty();
   std::vector<std::string> scanned_folders;
+  const std::vector<std::string> names = profiles.ProfileNames();
   JsonValue users = JsonValue::Array();
   for (size_t pass = 0; pass < passes.size(); ++pass) {
     const int profile = passes[pass];
-    const std::string user = profile >= 0 ? profiles[profile].name : std::string();
+    const std::string user = profile >= 0 ? names[profile] : std::string();
     // The database takes the profile's folders when it expands its paths.
-    std::unique_ptr<FolderSource> folders = volume->Folders(profile, pass == 0);
+    std::unique_ptr<FolderSource> folders = profiles.Folders(profile, pass == 0);
     SlotOverrides overrides(slots, folders.get());
     CThreatDatabase db(&overrides);
     if (!db.LoadFile(db_file))
@@ -520,26 +492,7 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
     }
     if (args.cookies) options.scanCookies = true;
     options.scanMemory = false;
-    if (pass > 0) {
-      std::vector<ScanRegistryRoot> own;
-      for (ScanRegistryRoot& root : options.registryRoots) {
-        if (StartsWithNoCase(root.displayName, "HKEY_CURRENT_USER") ||
-            StartsWithNoCase(root.displayName, "HKEY_CLASSES_ROOT")) {
-          own.push_back(root);
-        } else if (root.owned) {
-          options.registry->Close(root.key);
-        }
-      }
-      options.registryRoots = std::move(own);
-    }
-    std::vector<std::string> fresh;
-    for (const std::string& folder : options.folders) {
-      bool seen = false;
-      for (const std::string& done : scanned_folders) seen = seen || EqualsNoCase(done, folder);
-      if (!seen) fresh.push_back(folder);
-    }
-    options.folders = fresh;
-    scanned_folders.insert(scanned_folders.end(), fresh.begin(), fresh.end());
+    KeepPassOwnChoice(pass == 0, &options, &scanned_folders);
 
     if (!args.json && !user.empty()) std::printf("user: %s\n", AnsiToUtf8(user).c_str());
     JsonValue doc;
@@ -563,9 +516,9 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
   if (cleaner) {
     if (!cleaner->Run(&error)) return Fail(error);
     if (args.json) {
-      users = cleaner->AnnotatedUsers(users);
+      users = AnnotatedUsers(*cleaner, users);
     } else {
-      cleaner->Print(stdout);
+      PrintOfflineActions(*cleaner, stdout);
     }
   }
   if (args.json) {
@@ -647,12 +600,15 @@ int ListQuarantined(const Args& args, const std::string& folder) {
 
 // --restore: each item through the quarantine list's restore; 0 when all
 // came back, 5 when some stayed in the quarantine.
-int RestoreQuarantined(const Args& args, CleaningPlace* place) {
-  const std::string folder = QuarantineFolderOf(place->program_folder);
+int RunRestore(const Args& args, const CleaningPlace& place) {
   std::vector<QuarantineListEntry> picked;
   std::string error;
-  if (!PickQuarantined(ListQuarantine(place->env, folder), args.restore_ids, &picked, &error)) return Fail(error);
-  std::vector<CleaningAction> actions = RestoreItems(*place, picked);
+  if (!PickQuarantined(ListQuarantine(place.env, place.quarantine_folder), args.restore_ids, &picked, &error))
+    return Fail(error);
+  std::vector<std::string> files;
+  for (const QuarantineListEntry& entry : picked) files.push_back(entry.file);
+  QuarantineLines progress(stderr, "quellix-scan: ", "restoring");
+  std::vector<CleaningAction> actions = RestoreQuarantined(place, &progress, files);
   bool left = false;
   JsonValue items = JsonValue::Array();
   if (!args.json) std::printf("restore: %zu\n", picked.size());
@@ -663,11 +619,11 @@ int RestoreQuarantined(const Args& args, CleaningPlace* place) {
       JsonValue v = JsonValue::Object();
       v.Set("id", picked[i].id);
       v.Set("path", path);
-      v.Set("outcome", actions[i].outcome);
+      v.Set("outcome", CleaningOutcomeName(actions[i].outcome));
       if (!actions[i].why.empty()) v.Set("why", AnsiToUtf8(actions[i].why));
       items.Append(std::move(v));
     } else {
-      std::printf("%s\t%s\t%s", actions[i].outcome.c_str(), picked[i].id.c_str(), path.c_str());
+      std::printf("%s\t%s\t%s", CleaningOutcomeName(actions[i].outcome), picked[i].id.c_str(), path.c_str());
       if (!actions[i].why.empty()) std::printf("\t%s", AnsiToUtf8(actions[i].why).c_str());
       std::printf("\n");
     }
@@ -708,16 +664,20 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   ConsoleRemedyHost host(WinRemedyHost::Default(), stderr, "quellix-scan: ");
   WinRegistrySource registry;
+  QuarantineLines quarantining(stderr, "quellix-scan: ", "quarantining");
+  JobQuarantine quarantine(&quarantining);
+  const std::string program_folder = env->ProgramFolder();
   CleaningPlace place;
   place.env = env;
   place.registry = &registry;
   place.host = &host;
-  place.program_folder = env->ProgramFolder();
-  place.progress = stderr;
-  if (args.list_quarantine) return ListQuarantined(args, QuarantineFolderOf(place.program_folder));
-  if (args.restore) return RestoreQuarantined(args, &place);
+  place.log_folder = program_folder + kRemoveLogFolder;
+  place.quarantine_folder = program_folder + "Quarantine\\";
+  place.quarantine = &quarantine;
+  if (args.list_quarantine) return ListQuarantined(args, place.quarantine_folder);
+  if (args.restore) return RunRestore(args, place);
   if (args.update) {
-    const bool updated = RunConsoleUpdate(place.program_folder, !args.Scans(), args.json);
+    const bool updated = RunConsoleUpdate(program_folder, !args.Scans(), args.json);
     if (!args.Scans()) return updated ? kExitNothingFound : kExitFound;
     // A scan goes on with the database that is installed now.
   }
@@ -785,15 +745,12 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // The places the system and this program need, from this machine's path
   // variables as the database expanded them.
-  ProtectedPlaces places(db->PathVariables(), place.program_folder);
+  ProtectedPlaces places(db->PathVariables(), program_folder);
   place.places = &places;
-  if (args.remove) {
-    clean = [&](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
-      return RemoveFindings(place, found, args.dry_run, actions, why);
-    };
-  } else if (args.quarantine) {
-    clean = [&](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
-      return QuarantineFindings(place, found, args.dry_run, actions, why);
+  if (args.Cleans()) {
+    const CleaningMode mode = args.remove ? CleaningMode::kRemove : CleaningMode::kQuarantine;
+    clean = [&place, mode, &args](const FoundList& found, std::vector<CleaningAction>* actions, std::string* why) {
+      return RunCleaning(place, mode, found, args.dry_run, actions, why);
     };
   }
 #endif
