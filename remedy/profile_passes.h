@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/path_variables.h"
+#include "db/path_variables.h"
 #include "scan/scan_options.h"
 #include "scan/scan_platform.h"
 

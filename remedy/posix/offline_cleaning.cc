@@ -11,7 +11,7 @@
 #include "db/item_kind.h"
 #include "remedy/log_file.h"
 #include "remedy/posix/offline_remedy_host.h"
-#include "scan/path_variables.h"
+#include "db/path_variables.h"
 #include "scan/posix/offline_registry_store.h"
 #include "scan/posix/offline_volume.h"
 #include "scan/registry_name.h"

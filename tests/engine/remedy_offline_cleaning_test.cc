@@ -14,7 +14,7 @@
 #include "base/posix/drive_map.h"
 #include "db/item_kind.h"
 #include "remedy/posix/offline_cleaning.h"
-#include "scan/path_variables.h"
+#include "db/path_variables.h"
 #include "scan/posix/hive_file.h"
 #include "scan/posix/offline_volume.h"
 #include "tests/engine/hive_fixture.h"
