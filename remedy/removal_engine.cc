@@ -63,8 +63,11 @@ bool RemovalEngine::DeleteFileOrSchedule(const std::string& path, bool test_exis
 RemovalResult RemovalEngine::RemoveFileOrSchedule(const std::string& path, bool test_existence_first,
                                                   std::string* why) {
   uint32_t error = 0;
-  if (!test_existence_first || ItemExists(env_, path)) env_->RemoveFile(path, &error);
-  if (!ItemExists(env_, path)) return RemovalResult::kRemoved;
+  if (test_existence_first && LookForItem(env_, path, &error) == ItemPresence::kAbsent) return RemovalResult::kRemoved;
+  // The delete's own answer says what became of the file; a file that could
+  // not be looked at is still tried, and counts as gone only when deleted.
+  error = 0;
+  if (env_->RemoveFile(path, &error) || MeansNothingThere(error)) return RemovalResult::kRemoved;
   *why = host_->ErrorText(error);
   if (ScheduleDeleteAtRestart(env_, host_, path)) return RemovalResult::kAtRestart;
   *why += (why->empty() ? "" : "; ") + std::string("the deletion at the next start was refused");
@@ -74,6 +77,25 @@ RemovalResult RemovalEngine::RemoveFileOrSchedule(const std::string& path, bool 
 RemovalResult RemovalEngine::Gone(uint32_t error, std::string* why) {
   if (error == 0 || error == kErrorFileNotFound) return RemovalResult::kRemoved;
   *why = RefusalText(registry_, host_, error);
+  return RemovalResult::kFailed;
+}
+
+RemovalResult RemovalEngine::RemoveFolderTree(const std::string& path, std::string* why) {
+  CFolderRemover remover(env_, host_);
+  // A walk that ran to its end removed the folder itself last.
+  if (remover.Remove(path) && !remover.skipped()) return RemovalResult::kRemoved;
+  // It stopped: only a look at the folder tells whether it is still there.
+  uint32_t error = 0;
+  switch (LookForItem(env_, path, &error)) {
+    case ItemPresence::kAbsent:
+      return RemovalResult::kRemoved;
+    case ItemPresence::kUnknown:
+      *why = host_->ErrorText(error);
+      return RemovalResult::kFailed;
+    case ItemPresence::kPresent:
+      break;
+  }
+  *why = remover.error_code() != 0 ? remover.error_text() : "a read-only file in it was kept";
   return RemovalResult::kFailed;
 }
 
@@ -138,15 +160,9 @@ RemovalOutcome RemovalEngine::DeleteChecked(const std::vector<RemovalRow>& rows,
         result.result = RemoveFileOrSchedule(finding.path, true, &result.why);
         if (result.result != RemovalResult::kRemoved) all_deleted = false;
         break;
-      case kKindFolder: {
-        CFolderRemover remover(env_, host_);
-        remover.Remove(finding.path);
-        if (ItemExists(env_, finding.path)) {
-          result.result = RemovalResult::kFailed;
-          result.why = remover.error_code() != 0 ? remover.error_text() : "a read-only file in it was kept";
-        }
+      case kKindFolder:
+        result.result = RemoveFolderTree(finding.path, &result.why);
         break;
-      }
       case kKindCookie:
         result.result = RemoveFileOrSchedule(finding.path, false, &result.why);
         if (result.result != RemovalResult::kRemoved) all_deleted = false;

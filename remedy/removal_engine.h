@@ -91,6 +91,9 @@ class RemovalEngine {
   // is not gone.
   RemovalResult RemoveModule(const std::string& path, std::string* why);
   RemovalResult RemoveFileOrSchedule(const std::string& path, bool test_existence_first, std::string* why);
+  // A folder tree with what became of it; one whose state cannot be looked
+  // at is failed with the system's reason.
+  RemovalResult RemoveFolderTree(const std::string& path, std::string* why);
   // What the store's answer to a registry item's deletion means: gone, or
   // left with *why.
   RemovalResult Gone(uint32_t error, std::string* why);

@@ -199,10 +199,10 @@ bool QuarantineJob::QuarantineFile(const QuarantineItem& item, const std::string
   if (!out->Close()) return abandon();
   in.reset();
   uint32_t error = 0;
-  env_->RemoveFile(path, &error);
   // An original still in use stays where it is (with its copy in the
-  // quarantine); it is not recorded for deletion at the next start.
-  if (!ItemExists(env_, path)) return true;
+  // quarantine); it is not recorded for deletion at the next start. The
+  // delete's own answer decides: a later look may be refused.
+  if (env_->RemoveFile(path, &error) || MeansNothingThere(error)) return true;
   why_ = "the item could not be deleted after its copy: " + host_->ErrorText(error);
   return false;
 }

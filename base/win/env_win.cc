@@ -202,7 +202,16 @@ class WinEnv : public Env {
 
   bool Stat(const std::string& path, FileStat* stat, uint32_t* error) override {
     DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return Failed(error);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      // A name no file can have, or a drive that is not there: nothing is
+      // there, as for a missing folder. Any other failure is a look that
+      // could not be made.
+      DWORD code = GetLastError();
+      if (code == ERROR_INVALID_NAME || code == ERROR_BAD_PATHNAME || code == ERROR_INVALID_DRIVE)
+        code = ERROR_PATH_NOT_FOUND;
+      if (error != nullptr) *error = code;
+      return false;
+    }
     stat->folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     stat->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     stat->link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

@@ -141,8 +141,8 @@ bool OfflineCleaner::Run(std::string* error) {
   if (!AnythingFound()) return true;
   if (!program_host_.empty() && quarantine_folder_.empty()) {
     // The program's quarantine folder, made when it is missing, and only
-    // when something is to go into it.
-    if (options_.mode == OfflineCleaningOptions::kQuarantine) {
+    // when something is to go into it (never on a dry run).
+    if (options_.mode == OfflineCleaningOptions::kQuarantine && !options_.dry_run) {
       const std::string quarantine = SubFolder(program_host_, kQuarantineFolderName);
       if (quarantine.empty()) {
         *error = "the quarantine folder in " + program_folder_ + " cannot be made (" + std::strerror(errno) +
@@ -167,12 +167,17 @@ bool OfflineCleaner::Run(std::string* error) {
       options_.mode == OfflineCleaningOptions::kQuarantine ? CleaningMode::kQuarantine : CleaningMode::kRemove;
   for (size_t i = 0; i < passes_.size(); ++i) {
     if (passes_[i].found.empty()) continue;
-    if (!RunCleaning(PlaceOf(i, &store, &host), mode, passes_[i].found, false, &passes_[i].actions, error)) {
+    if (!RunCleaning(PlaceOf(i, &store, &host), mode, passes_[i].found, options_.dry_run, &passes_[i].actions,
+                     error)) {
       // Whatever an earlier pass changed is still written.
       std::vector<std::string> ignored;
       store.Commit(&ignored);
       return false;
     }
+  }
+  if (options_.dry_run) {
+    store.SetCurrentUser(-1, true);
+    return true;
   }
   std::vector<std::string> problems = store.Refusals();
   store.Commit(&problems);

@@ -23,6 +23,7 @@ struct OfflineCleaningOptions {
   enum Mode { kNone, kRemove, kQuarantine };
   Mode mode = kNone;
   std::string quarantine_dir;  // a host folder; empty: the program's own on the volume
+  bool dry_run = false;        // each finding only says what would become of it
 };
 
 class OfflineCleaner {
@@ -54,7 +55,8 @@ class OfflineCleaner {
   // Cleans each pass's findings in its order, then writes the changed
   // hives; a finding whose hive was not written is failed with the reason.
   // False with *error when nothing could be done (no place for the
-  // quarantine and the log, no removal log).
+  // quarantine and the log, no removal log). A dry run changes nothing on
+  // the volume nor beside it.
   bool Run(std::string* error);
 
   const std::vector<Pass>& passes() const { return passes_; }

@@ -187,6 +187,21 @@ TEST_P(EnvContractTest, StatTellsFilesFoldersAndLinksApart) {
   EXPECT_EQ(error, kErrorFileNotFound);
 }
 
+// A look that finds nothing says so with one of the two "not found" codes,
+// whatever the reason nothing can be there: removal counts only those as
+// gone, and any other failed look as unknown.
+TEST_P(EnvContractTest, StatSaysNothingIsThere) {
+  subject_->WriteFile("plain.txt", "y");
+  for (const char* relative :
+       {"missing.txt", "missing\\deeper.txt", "plain.txt\\under.txt", "bad?name.txt", "bad<name>.txt"}) {
+    SCOPED_TRACE(relative);
+    FileStat stat;
+    uint32_t error = 0;
+    EXPECT_FALSE(env_->Stat(subject_->Path(relative), &stat, &error));
+    EXPECT_TRUE(error == kErrorFileNotFound || error == kErrorPathNotFound) << error;
+  }
+}
+
 TEST_P(EnvContractTest, RemovingAFolderNeverEntersALinkOrAFullFolder) {
   subject_->MakeFolder("target");
   subject_->WriteFile("target\\inside.txt", "kept");

@@ -3,10 +3,13 @@
 // deletion at the next start.
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/forwarding_env.h"
+#include "base/text.h"
 #include "db/item_kind.h"
 #include "remedy/folder_remover.h"
 #include "remedy/removal_engine.h"
@@ -401,6 +404,94 @@ TEST_F(RemovalEngineTest, EachCheckedRowHasItsResult) {
   ASSERT_EQ(outcome.results.size(), 1u);
   EXPECT_EQ(outcome.results[0].result, RemovalResult::kFailed);
   EXPECT_EQ(outcome.results[0].why, "error 32; the deletion at the next start was refused");
+}
+
+}  // namespace
+
+namespace {
+
+// The memory Env with failures the memory files cannot show: every look at
+// one path (Stat, and FileExists as the systems derive it) fails with
+// stat_error, and its deletion fails with remove_error; 0 leaves the call as
+// it is.
+class FailingLookEnv : public ForwardingEnv {
+ public:
+  FailingLookEnv(MemoryEnv* target, std::string path) : ForwardingEnv(target), path_(std::move(path)) {}
+  uint32_t stat_error = 0;
+  uint32_t remove_error = 0;
+
+  bool Stat(const std::string& path, FileStat* stat, uint32_t* error) override {
+    if (stat_error == 0 || !EqualsNoCase(path, path_)) return target()->Stat(path, stat, error);
+    if (error != nullptr) *error = stat_error;
+    return false;
+  }
+  bool FileExists(const std::string& path) override {
+    FileStat stat;
+    return Stat(path, &stat, nullptr);
+  }
+  bool RemoveFile(const std::string& path, uint32_t* error) override {
+    if (remove_error == 0 || !EqualsNoCase(path, path_)) return target()->RemoveFile(path, error);
+    if (error != nullptr) *error = remove_error;
+    return false;
+  }
+
+ private:
+  std::string path_;
+};
+
+// An item counts as gone only when its deletion said so or a look found
+// nothing there; one that could not be looked at is never reported removed.
+TEST(RemovalOutcomeTest, ComesFromTheDeleteAndALookThatCanTellNothingFromUnknown) {
+  constexpr uint32_t kIoError = 1117;
+  struct Case {
+    const char* what;
+    int kind;
+    bool present;
+    uint32_t stat_error;
+    uint32_t remove_error;
+    bool restart_refused;
+    RemovalResult result;
+    const char* why;
+  } cases[] = {
+      {"deleted though it could not be looked at", kKindFile, true, kErrorAccessDenied, 0, false,
+       RemovalResult::kRemoved, ""},
+      {"delete refused, look refused", kKindFile, true, kErrorAccessDenied, kErrorAccessDenied, false,
+       RemovalResult::kAtRestart, "error 5"},
+      {"delete refused, look failed, no restart record", kKindFile, true, kIoError, kIoError, true,
+       RemovalResult::kFailed, "error 1117; the deletion at the next start was refused"},
+      {"cookie: delete refused, look refused", kKindCookie, true, kErrorAccessDenied, kErrorSharingViolation,
+       true, RemovalResult::kFailed, "error 32; the deletion at the next start was refused"},
+      {"delete found nothing", kKindCookie, false, 0, 0, false, RemovalResult::kRemoved, ""},
+      {"look found nothing", kKindFile, false, 0, 0, false, RemovalResult::kRemoved, ""},
+      {"folder that could not be looked at", kKindFolder, true, kErrorAccessDenied, 0, false,
+       RemovalResult::kFailed, "error 5"},
+      {"folder that is not there", kKindFolder, false, 0, 0, false, RemovalResult::kRemoved, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryEnv memory;
+    memory.AddFolder(kLogFolder);
+    const std::string path = c.kind == kKindFolder ? "C:\\Junk" : "C:\\Junk\\evil.exe";
+    if (c.present) memory.AddFile("C:\\Junk\\evil.exe", "MZ");
+    FailingLookEnv env(&memory, path);
+    env.stat_error = c.stat_error;
+    env.remove_error = c.remove_error;
+    MemoryRegistry registry;
+    FakeHost host;
+    host.refuse_restart_records = c.restart_refused;
+    RemovalEngine engine(&env, &registry, &host);
+    FoundItem finding(c.kind, path, nullptr);
+
+    RemovalOutcome outcome = engine.DeleteChecked({{&finding, true}}, kLogFolder);
+
+    ASSERT_EQ(outcome.results.size(), 1u);
+    EXPECT_EQ(outcome.results[0].result, c.result);
+    EXPECT_EQ(outcome.results[0].why, c.why);
+    // What is reported removed is gone; what is not stays whole.
+    if (c.present) {
+      EXPECT_EQ(memory.Has("C:\\Junk\\evil.exe"), c.result != RemovalResult::kRemoved);
+    }
+  }
 }
 
 }  // namespace

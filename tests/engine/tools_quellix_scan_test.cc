@@ -640,6 +640,44 @@ TEST_F(QuellixScanTest, NothingOutsideTheVolumeIsReachedFromIt) {
       }
       EXPECT_EQ(out_.find("removed\tFile\t" + victim), std::string::npos) << out_;
     }
+// --dry-run offline says what the cleaning would do to each finding and
+// changes nothing: not the volume, its hives, nor the quarantine folder.
+TEST_F(QuellixScanTest, DryRunOfflineReportsAndChangesNothing) {
+  struct Case {
+    const char* name;
+    bool installed;
+    std::vector<std::string> args;
+    const char* outcome;
+  } cases[] = {
+      {"remove", true, {"--remove"}, "would-remove"},
+      {"quarantine", true, {"--quarantine"}, "would-quarantine"},
+      {"quarantine to a folder of the user's", false, {"--quarantine", "--quarantine-dir", dir_ + "/q"},
+       "would-quarantine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(volume_);
+    fs::create_directories(volume_);
+    fs::remove_all(dir_ + "/q");
+    fs::create_directories(dir_ + "/q");
+    CleaningLayOut();
+    if (c.installed) Install();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::map<std::string, std::string> before = Snapshot();
+    std::vector<std::string> args = {"--offline", volume_, "--deep", "--dry-run"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+
+    EXPECT_EQ(Run(args), 1) << out_ << err_;
+
+    for (const std::string& line :
+         {std::string(c.outcome) + "\tRegistry Value\t" + kAnnRun + "\n",
+          std::string(c.outcome) + "\tRegistry Key\t" + kBadWare + "\n",
+          std::string(c.outcome) + "\tFile\tC:\\WINDOWS\\evil.dll\n",
+          std::string("protected\tFile\tC:\\WINDOWS\\system32\\kernel32.dll\ta file Windows needs to start\n")})
+      EXPECT_NE(out_.find("\n" + line), std::string::npos) << line << out_;
+    for (const char* done : {"removed\t", "quarantined\t", "failed\t"}) EXPECT_EQ(Count(out_, done), 0u) << out_;
+    EXPECT_EQ(Snapshot(), before) << "the volume was written";
+    EXPECT_TRUE(FilesIn(dir_ + "/q").empty());
   }
 }
 
@@ -653,6 +691,8 @@ TEST_F(QuellixScanTest, CleaningOptionsThatDoNotFitWriteNothing) {
        "--remove and --quarantine exclude each other (see quellix-scan --help)"},
       {{"--offline", "{V}", "--deep", "--quarantine-dir", "{V}"},
        "--quarantine-dir goes with --remove or --quarantine (see quellix-scan --help)"},
+      {{"--offline", "{V}", "--deep", "--dry-run"},
+       "--dry-run goes with --remove or --quarantine (see quellix-scan --help)"},
       {{"--offline", "{V}", "--deep", "--quarantine", "--quarantine-dir"},
        "--quarantine-dir needs a folder (see quellix-scan --help)"},
       {{"--offline", "{V}", "--deep", "--quarantine", "--quarantine-dir", "{V}/boot.ini"},

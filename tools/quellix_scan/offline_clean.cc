@@ -41,6 +41,8 @@ bool TakeOfflineCleaningOptions(int* argc, char** argv, OfflineCleaningOptions* 
         return false;
       }
       options->mode = mode;
+    } else if (arg == "--dry-run") {
+      options->dry_run = true;
     } else if (arg == "--quarantine-dir") {
       if (i + 1 >= *argc || argv[i + 1][0] == '\0') {
         *error = "--quarantine-dir needs a folder";
@@ -53,8 +55,8 @@ bool TakeOfflineCleaningOptions(int* argc, char** argv, OfflineCleaningOptions* 
     }
   }
   *argc = kept;
-  if (dir_given && options->mode == OfflineCleaningOptions::kNone) {
-    *error = "--quarantine-dir goes with --remove or --quarantine";
+  if (options->mode == OfflineCleaningOptions::kNone && (dir_given || options->dry_run)) {
+    *error = std::string(dir_given ? "--quarantine-dir" : "--dry-run") + " goes with --remove or --quarantine";
     return false;
   }
   return true;

@@ -9,10 +9,11 @@
 #include "base/json.h"
 #include "remedy/posix/offline_cleaning.h"
 
-// Takes --remove, --quarantine and --quarantine-dir DIR out of the arguments
-// when --offline is among them, leaving the rest for the scan's parser.
-// False with *error for bad usage (both, a DIR missing, --quarantine-dir
-// without a cleaning); nothing is taken without --offline.
+// Takes --remove, --quarantine, --dry-run and --quarantine-dir DIR out of
+// the arguments when --offline is among them, leaving the rest for the
+// scan's parser. False with *error for bad usage (both, a DIR missing,
+// --quarantine-dir or --dry-run without a cleaning); nothing is taken
+// without --offline.
 bool TakeOfflineCleaningOptions(int* argc, char** argv, OfflineCleaningOptions* options,
                                 std::string* error);
 

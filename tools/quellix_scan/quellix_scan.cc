@@ -51,7 +51,7 @@ const char kUsage[] =
     "       quellix-scan --update | --list-quarantine [--json] | --restore ID... | --restore all [--json]\n"
 #ifndef _WIN32
     "                    [--drive X=DIR]... [--slot NAME=PATH]... [--offline DIR [--user NAME]]\n"
-    "                    [--offline DIR (--remove | --quarantine) [--quarantine-dir DIR]]\n"
+    "                    [--offline DIR (--remove | --quarantine) [--quarantine-dir DIR] [--dry-run]]\n"
 #endif
     ;
 
@@ -538,7 +538,7 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
   }
   if (more_refused > 0)
     Warn(std::to_string(more_refused) + " more paths that leave the volume or go through a link are not reached");
-  if (found && cleaner) return cleaner->AnythingLeft() ? kExitSomethingLeft : kExitAllHandled;
+  if (found && cleaner && !cleaning.dry_run) return cleaner->AnythingLeft() ? kExitSomethingLeft : kExitAllHandled;
   if (found) return kExitFound;
   return incomplete ? kExitOfflineIncomplete : kExitNothingFound;
 }
