@@ -640,6 +640,9 @@ TEST_F(QuellixScanTest, NothingOutsideTheVolumeIsReachedFromIt) {
       }
       EXPECT_EQ(out_.find("removed\tFile\t" + victim), std::string::npos) << out_;
     }
+  }
+}
+
 // --dry-run offline says what the cleaning would do to each finding and
 // changes nothing: not the volume, its hives, nor the quarantine folder.
 TEST_F(QuellixScanTest, DryRunOfflineReportsAndChangesNothing) {
