@@ -4,6 +4,7 @@
 #define QX_BASE_TEXT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ std::vector<std::string> SplitAtBackslashes(const std::string& path);
 // Each byte as its Windows-1252 character; the five bytes the code page
 // leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+FFFD.
 std::string Cp1252ToUtf8(std::string_view text);
+// One code point appended in UTF-8 (surrogates as they stand).
+void AppendUtf8(uint32_t cp, std::string* out);
 // False (and *out untouched) when the text is not valid UTF-8 or has a
 // character outside Windows-1252, the C1 controls U+0080-U+009F included.
 bool Utf8ToCp1252(std::string_view text, std::string* out);

@@ -11,7 +11,7 @@ char DriveLetter(char c) {
 
 }  // namespace
 
-bool DriveMap::Add(char letter, const std::string& host_folder) {
+bool DriveMap::AddFolder(char letter, const std::string& host_folder, bool confined) {
   char drive = DriveLetter(letter);
   if (!drive || host_folder.empty()) return false;
   std::string folder = host_folder;
@@ -19,7 +19,20 @@ bool DriveMap::Add(char letter, const std::string& host_folder) {
   if (folder == "/") folder.clear();  // the host root: "C:\A" -> "/A"
   std::lock_guard<std::mutex> lock(mu_);
   folders_[drive] = folder;
+  if (confined) {
+    confined_.insert(drive);
+  } else {
+    confined_.erase(drive);
+  }
   return true;
+}
+
+bool DriveMap::Add(char letter, const std::string& host_folder) {
+  return AddFolder(letter, host_folder, false);
+}
+
+bool DriveMap::AddConfined(char letter, const std::string& host_folder) {
+  return AddFolder(letter, host_folder, true);
 }
 
 bool DriveMap::AddOption(std::string_view option) {
@@ -27,14 +40,24 @@ bool DriveMap::AddOption(std::string_view option) {
   return Add(option[0], std::string(option.substr(2)));
 }
 
+bool DriveMap::AddOptionConfined(std::string_view option) {
+  if (option.size() < 3 || option[1] != '=') return false;
+  return AddConfined(option[0], std::string(option.substr(2)));
+}
+
 void DriveMap::Remove(char letter) {
   std::lock_guard<std::mutex> lock(mu_);
   folders_.erase(DriveLetter(letter));
+  confined_.erase(DriveLetter(letter));
 }
 
 void DriveMap::Clear() {
   std::lock_guard<std::mutex> lock(mu_);
   folders_.clear();
+  confined_.clear();
+  refusals_.clear();
+  refused_.clear();
+  more_refusals_ = 0;
 }
 
 bool DriveMap::Empty() const {
@@ -83,6 +106,101 @@ bool DriveMap::ToWindows(const std::string& host_path, std::string* windows_path
   if (rest.empty()) rest = "\\";
   *windows_path = std::string(1, best_drive) + ":" + rest;
   return true;
+}
+
+namespace {
+
+// The parts of rest ('\\' or '/' between them) joined by '/', without empty
+// and "." parts; false when one is "..".
+bool RelativeParts(const std::string& rest, std::string* relative) {
+  relative->clear();
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find_first_of("\\/", start);
+    if (end == std::string::npos) end = rest.size();
+    std::string part = rest.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return false;
+    if (!relative->empty()) relative->push_back('/');
+    *relative += part;
+  }
+  return true;
+}
+
+}  // namespace
+
+HostPlace DriveMap::Locate(const std::string& path) const {
+  HostPlace place;
+  std::string root;
+  std::string rest;
+  bool confined = false;
+  bool any_confined = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    any_confined = !confined_.empty();
+    char drive = path.size() >= 2 && path[1] == ':' ? DriveLetter(path[0]) : 0;
+    if (drive != 0) {
+      auto it = folders_.find(drive);
+      if (it != folders_.end() && confined_.count(drive) != 0) {
+        confined = true;
+        root = it->second;
+        rest = path.substr(2);
+      } else if (it == folders_.end() && any_confined) {
+        place.kind = HostPlace::kRefused;  // a drive the volume names but the host lacks
+        return place;
+      }
+    } else if (!path.empty() && path[0] == '/') {
+      // A host path inside a confined folder is below it as well.
+      for (char letter : confined_) {
+        const std::string& folder = folders_.at(letter);
+        if (path.compare(0, folder.size(), folder) == 0 &&
+            (path.size() == folder.size() || path[folder.size()] == '/')) {
+          confined = true;
+          root = folder;
+          rest = path.substr(folder.size());
+          break;
+        }
+      }
+    } else if (any_confined && path.find_first_of("\\:") != std::string::npos) {
+      // A Windows path without a drive ("\\x", "x\\y", "\\\\server\\share"):
+      // taken as it stands it would name the host's working folder.
+      place.kind = HostPlace::kRefused;
+      return place;
+    }
+  }
+  if (!confined) {
+    place.host = ToHost(path);
+    return place;
+  }
+  place.root = root.empty() ? "/" : root;
+  if (!RelativeParts(rest, &place.relative)) {
+    place.kind = HostPlace::kRefused;
+    return place;
+  }
+  place.kind = HostPlace::kBeneath;
+  return place;
+}
+
+void DriveMap::NoteRefusal(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (refused_.count(path) != 0) return;
+  if (refusals_.size() >= kMaxNotedRefusals) {
+    ++more_refusals_;
+    return;
+  }
+  refused_.insert(path);
+  refusals_.push_back(path);
+}
+
+std::vector<std::string> DriveMap::TakeRefusals(size_t* more) {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<std::string> taken;
+  taken.swap(refusals_);
+  refused_.clear();
+  *more = more_refusals_;
+  more_refusals_ = 0;
+  return taken;
 }
 
 DriveMap& ProcessDriveMap() {

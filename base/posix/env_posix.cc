@@ -1,5 +1,5 @@
 // The native Env: POSIX files, with Windows paths translated through the
-// process drive map.
+// process drive map; a path on a confined drive never leaves it (HostName).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "base/env.h"
-#include "base/posix/drive_map.h"
+#include "base/posix/host_name.h"
 
 namespace {
-
-std::string Host(const std::string& path) { return ProcessDriveMap().ToHost(path); }
 
 // errno as the Windows code the portable code expects.
 uint32_t ErrorCode(int error) {
@@ -62,10 +60,9 @@ class PosixSequentialFile : public SequentialFile {
 };
 
 int OpenForReading(const std::string& path) {
-  int fd;
-  do {
-    fd = open(Host(path).c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  HostName name;
+  if (!name.Locate(path)) return -1;
+  int fd = name.Open(O_RDONLY);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // a folder is not a file to read
@@ -75,19 +72,16 @@ int OpenForReading(const std::string& path) {
   return fd;
 }
 
-// Only a regular file is opened, a symbolic link standing for its target:
-// opening a device may have effects of its own and a named pipe without a
-// writer blocks the open. The file is looked at before the open, and the
-// open itself does not wait, in case the name has meanwhile been given to a
-// pipe.
+// Only a regular file is opened, a symbolic link standing for its target
+// (on a confined drive a link is not opened at all): opening a device may
+// have effects of its own and a named pipe without a writer blocks the
+// open. The file is looked at before the open, and the open itself does not
+// wait, in case the name has meanwhile been given to a pipe.
 int OpenRegularFile(const std::string& path) {
-  std::string host = Host(path);
+  HostName name;
   struct stat st;
-  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  int fd;
-  do {
-    fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  if (!name.Locate(path) || !name.Stat(&st) || !S_ISREG(st.st_mode)) return -1;
+  int fd = name.Open(O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
   int flags = fcntl(fd, F_GETFL);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
@@ -169,32 +163,39 @@ class PosixEnv : public Env {
   }
 
   bool WriteFileAtomically(const std::string& path, std::string_view data) override {
-    std::string target = Host(path);
-    std::string temp = target + ".~tmp" + std::to_string(getpid());
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    HostName target;
+    if (!target.Locate(path)) return false;
+    const std::string temp = std::string(target.name()) + ".~tmp" + std::to_string(getpid());
+    int fd = openat(target.dir(), temp.c_str(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (target.confined() ? O_NOFOLLOW : 0),
+                    0644);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
-    if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
+    if (ok) ok = renameat(target.dir(), temp.c_str(), target.dir(), target.name()) == 0;
+    if (!ok) unlinkat(target.dir(), temp.c_str(), 0);
     return ok;
   }
 
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
-    int fd = open(Host(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    HostName name;
+    if (!name.Locate(path)) return nullptr;
+    int fd = name.Open(O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixWritableFile>(fd);
   }
 
   bool RenameReplacing(const std::string& from, const std::string& to) override {
-    return rename(Host(from).c_str(), Host(to).c_str()) == 0;
+    HostName a, b;
+    return a.Locate(from) && b.Locate(to) && renameat(a.dir(), a.name(), b.dir(), b.name()) == 0;
   }
 
   bool RenameNoReplace(const std::string& from, const std::string& to) override {
     // A hard link fails when the name is taken; the old name then goes.
-    std::string host_from = Host(from);
-    if (link(host_from.c_str(), Host(to).c_str()) != 0) return false;
-    unlink(host_from.c_str());
+    HostName a, b;
+    if (!a.Locate(from) || !b.Locate(to)) return false;
+    if (linkat(a.dir(), a.name(), b.dir(), b.name(), 0) != 0) return false;
+    unlinkat(a.dir(), a.name(), 0);
     return true;
   }
 
@@ -204,34 +205,39 @@ class PosixEnv : public Env {
   }
 
   bool RemoveFile(const std::string& path, uint32_t* error) override {
-    std::string host = Host(path);
+    HostName name;
+    if (!name.Locate(path)) return Failed(error);
     struct stat st;
     // unlink removes a link to a folder but refuses a folder itself, as
     // DeleteFileA does.
-    if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstatat(name.dir(), name.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
       errno = EACCES;
       return Failed(error);
     }
-    return unlink(host.c_str()) == 0 || Failed(error);
+    return unlinkat(name.dir(), name.name(), 0) == 0 || Failed(error);
   }
 
   bool GetFileSize(const std::string& path, uint64_t* size) override {
+    HostName name;
     struct stat st;
-    if (stat(Host(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!name.Locate(path) || !name.Stat(&st) || !S_ISREG(st.st_mode)) return false;
     *size = static_cast<uint64_t>(st.st_size);
     return true;
   }
 
   bool Stat(const std::string& path, FileStat* out, uint32_t* error) override {
-    std::string host = Host(path);
+    HostName name;
     struct stat st;
-    if (lstat(host.c_str(), &st) != 0) return Failed(error);
+    if (!name.Locate(path) || fstatat(name.dir(), name.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return Failed(error);
     *out = FileStat();
     out->link = S_ISLNK(st.st_mode);
     struct stat target;
-    // A link to a folder is a folder that is a link, as Windows lists it.
+    // A link to a folder is a folder that is a link, as Windows lists it;
+    // on a confined drive what a link names is not looked at.
     out->folder = S_ISDIR(st.st_mode) ||
-                  (out->link && stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
+                  (out->link && !name.confined() &&
+                   fstatat(name.dir(), name.name(), &target, 0) == 0 && S_ISDIR(target.st_mode));
     out->read_only = !out->link && (st.st_mode & S_IWUSR) == 0;
     return true;
   }
@@ -239,41 +245,50 @@ class PosixEnv : public Env {
   std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override {
     // POSIX has no sharing modes: an open descriptor keeps the folder
     // itself alive, though not its name.
-    int fd = open(Host(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    HostName name;
+    if (!name.Locate(path)) return nullptr;
+    int fd = name.Open(O_RDONLY | O_DIRECTORY);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixFolderHold>(fd);
   }
 
   bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
     names->clear();
-    DIR* dir = opendir(Host(folder).c_str());
+    HostName name;
+    DIR* dir = name.Locate(folder) ? name.OpenFolder() : nullptr;
     if (dir == nullptr) return false;
     while (struct dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names->push_back(name);
+      std::string entry_name = entry->d_name;
+      if (entry_name != "." && entry_name != "..") names->push_back(entry_name);
     }
     closedir(dir);
     return true;
   }
 
   bool RemoveFolder(const std::string& path, uint32_t* error) override {
-    std::string host = Host(path);
-    while (!host.empty() && host.size() > 1 && host.back() == '/') host.pop_back();
+    HostName name;
+    if (!name.Locate(path)) return Failed(error);
     struct stat st;
-    if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return unlink(host.c_str()) == 0 || Failed(error);
-    return rmdir(host.c_str()) == 0 || Failed(error);
+    if (fstatat(name.dir(), name.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      return unlinkat(name.dir(), name.name(), 0) == 0 || Failed(error);
+    return unlinkat(name.dir(), name.name(), AT_REMOVEDIR) == 0 || Failed(error);
   }
 
   bool MakeWritable(const std::string& path, uint32_t* error) override {
-    std::string host = Host(path);
+    HostName name;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) return Failed(error);
-    return chmod(host.c_str(), st.st_mode | S_IWUSR) == 0 || Failed(error);
+    if (!name.Locate(path) || !name.Stat(&st)) return Failed(error);
+    if (S_ISLNK(st.st_mode)) {  // confined: what it names is not touched
+      errno = EACCES;
+      return Failed(error);
+    }
+    return fchmodat(name.dir(), name.name(), st.st_mode | S_IWUSR, 0) == 0 || Failed(error);
   }
 
   bool FileExists(const std::string& path) override {
+    HostName name;
     struct stat st;
-    return stat(Host(path).c_str(), &st) == 0;
+    return name.Locate(path) && name.Stat(&st);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/env.h"
+#include "base/posix/host_name.h"
 #include "db/item_kind.h"
 #include "remedy/log_file.h"
 #include "remedy/posix/offline_remedy_host.h"
@@ -30,12 +31,12 @@ bool IsHostFolder(const std::string& path) {
 }
 
 // The host folder name below parent, matched as NTFS matches names, made
-// when it is missing; empty when it cannot be made.
+// when it is missing; empty when it cannot be made or is a link (what is
+// put there would land wherever it points).
 std::string SubFolder(const std::string& parent, const std::string& name) {
   std::string found = MatchHostName(parent, name);
-  if (!found.empty()) return IsHostFolder(parent + "/" + found) ? parent + "/" + found : std::string();
-  if (mkdir((parent + "/" + name).c_str(), 0755) != 0) return std::string();
-  return parent + "/" + name;
+  const std::string folder = parent + "/" + (found.empty() ? name : found);
+  return MakeHostFolder(folder, 0755) ? folder : std::string();
 }
 
 // Whether the outcome says that a change of the finding's was made.

@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "base/env.h"
+#include "base/posix/host_name.h"
 #include "base/text.h"
+#include "scan/hive_log.h"
 #include "scan/posix/offline_volume.h"
 
 namespace {
@@ -22,13 +24,6 @@ std::string FolderOf(const std::string& host_path) {
   size_t slash = host_path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : host_path.substr(0, slash);
-}
-
-uint32_t Get32(const std::string& image, size_t at) {
-  return static_cast<unsigned char>(image[at]) |
-         static_cast<uint32_t>(static_cast<unsigned char>(image[at + 1])) << 8 |
-         static_cast<uint32_t>(static_cast<unsigned char>(image[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<unsigned char>(image[at + 3])) << 24;
 }
 
 // Why the volume at root is hibernated (its Windows' registry still in use
@@ -46,6 +41,19 @@ std::string HibernationReason(const std::string& root) {
   if (EqualsNoCase(signature, "HIBR") || EqualsNoCase(signature, "WAKE"))
     return "is on a hibernated volume (hiberfil.sys)";
   return std::string();
+}
+
+// Six letters and digits for a name of our own beside a hive.
+std::string RandomSuffix() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6] = {};
+  if (getentropy(bytes, sizeof(bytes)) != 0) {
+    uint64_t mix = static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(time(nullptr));
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(mix >>= 8);
+  }
+  std::string out;
+  for (unsigned char b : bytes) out.push_back(kLetters[b % 36]);
+  return out;
 }
 
 // The file name of the copy of a hive: its Windows path as one name.
@@ -90,16 +98,36 @@ std::unique_ptr<HiveEditor> HiveEditor::Open(const std::string& host_path,
   std::unique_ptr<HiveEditor> editor(new HiveEditor);
   if (!Env::Default()->ReadFileToString(host_path, &editor->image_))
     return refuse("cannot be read");
-  const std::string& image = editor->image_;
-  if (image.size() < 0x1000 || image.compare(0, 4, "regf") != 0)
+  if (editor->image_.size() < 0x1000 || editor->image_.compare(0, 4, "regf") != 0)
     return refuse("is not a registry hive or is damaged");
   // Windows writes a change to the hive's log first and marks the header
   // with a new first sequence number; the second is set once the change is
-  // in the hive itself. libhivex would set both and lose the logged change.
-  if (Get32(image, 4) != Get32(image, 8))
-    return refuse(
-        "has changes in its log not yet written to it (Windows did not shut down "
-        "cleanly)");
+  // in the hive itself. The change is applied from the logs first, as
+  // Windows would at its next start; without it the hive is not written, as
+  // writing it would lose the logged change.
+  if (HiveIsDirty(editor->image_)) {
+    std::vector<std::string> logs;
+    const std::string base = host_path.substr(host_path.find_last_of('/') + 1);
+    for (const char* suffix : {".LOG1", ".LOG2"}) {
+      const std::string name = MatchHostName(folder, base + suffix);
+      std::string log;
+      struct stat log_st;
+      if (!name.empty() && lstat((folder + "/" + name).c_str(), &log_st) == 0 && S_ISREG(log_st.st_mode) &&
+          static_cast<uint64_t>(log_st.st_size) <= kMaxHiveSize &&
+          Env::Default()->ReadFileToString(folder + "/" + name, &log))
+        editor->logs_.push_back({name.substr(base.size()), log});
+      logs.push_back(std::move(log));
+    }
+    std::string recovered = editor->image_;
+    HiveRecovery recovery = RecoverHiveFromLogs(&recovered, logs, kMaxHiveSize);
+    if (recovery.outcome != HiveRecovery::kRecovered)
+      return refuse(
+          "has changes in its log not yet written to it (Windows did not shut down "
+          "cleanly), and " + recovery.why);
+    editor->original_.swap(editor->image_);
+    editor->image_.swap(recovered);
+  }
+  const std::string& image = editor->image_;
   std::string open_error;
   std::unique_ptr<HiveFile> check = HiveFile::OpenImage(image, display_name, &open_error);
   if (!check) return refuse(open_error.substr(display_name.size() + 1));
@@ -154,7 +182,7 @@ HiveEditor::Outcome HiveEditor::DeleteKey(const std::string& key_path, std::stri
     return kRefused;
   }
   if (node == 0) return kMissing;
-  if (!MakeCopy(error)) return kRefused;
+  if (!hive_->Deletable(node, error) || !MakeCopy(error)) return kRefused;
   if (!hive_->DeleteKey(node, error)) {
     failed_ = true;
     return kRefused;
@@ -172,26 +200,50 @@ bool HiveEditor::MakeCopy(std::string* error) {
     return false;
   };
   if (folder.empty()) return fail("no folder was given");
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(std::strerror(errno));
+  // A folder that is a link, or lies below one, is refused: the copy would
+  // land wherever it points.
+  if (!MakeHostFolder(folder, 0700))
+    return fail(errno == ELOOP || errno == EXDEV ? "it is a link or lies below one"
+                                                 : std::strerror(errno));
   // A copy already there is never replaced: the name takes the next number.
+  // A hive recovered from its logs is kept as it was found, with its logs.
+  const std::string& found = original_.empty() ? image_ : original_;
   std::string path;
+  std::string number;
   for (int n = 1;; ++n) {
     if (n > kMaxCopies) return fail("too many copies of it are there already");
-    path = folder + "/" + CopyName(display_name_) + "." + std::to_string(n);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    number = "." + std::to_string(n);
+    path = folder + "/" + CopyName(display_name_) + number;
+    HostName name;
+    int fd = name.Locate(path) ? name.Open(O_WRONLY | O_CREAT | O_EXCL, 0600) : -1;
     if (fd >= 0) {
       close(fd);
       break;
     }
     if (errno != EEXIST) return fail(std::strerror(errno));
   }
-  std::unique_ptr<WritableFile> file = Env::Default()->NewWritableFile(path);
-  bool written = file && file->Append(image_);
-  written = file && file->Close() && written;
-  std::string back;
-  if (!written || !Env::Default()->ReadFileToString(path, &back) || back != image_) {
-    unlink(path.c_str());
-    return fail(written ? "it did not read back as written" : "it cannot be written");
+  std::vector<std::pair<std::string, const std::string*>> copies = {{path, &found}};
+  for (const auto& [suffix, bytes] : logs_)
+    copies.push_back({folder + "/" + CopyName(display_name_) + suffix + number, &bytes});
+  std::vector<std::string> made;
+  auto discard = [&made](const std::string& reason) {
+    for (const std::string& m : made) Env::Default()->RemoveFile(m);
+    return reason;
+  };
+  for (const auto& [copy, bytes] : copies) {
+    if (copy != path) {  // the hive's own name was taken above
+      HostName name;
+      int fd = name.Locate(copy) ? name.Open(O_WRONLY | O_CREAT | O_EXCL, 0600) : -1;
+      if (fd < 0) return fail(discard(std::strerror(errno)));
+      close(fd);
+    }
+    made.push_back(copy);
+    std::unique_ptr<WritableFile> file = Env::Default()->NewWritableFile(copy);
+    bool written = file && file->Append(*bytes);
+    written = file && file->Close() && written;
+    std::string back;
+    if (!written || !Env::Default()->ReadFileToString(copy, &back) || back != *bytes)
+      return fail(discard(written ? "it did not read back as written" : "it cannot be written"));
   }
   copy_path_ = path;
   return true;
@@ -218,31 +270,44 @@ bool HiveEditor::Commit(std::string* error) {
   committed_ = true;
   if (!Unchanged(error)) return false;
 
-  // The new hive goes beside the old one, so the rename stays on one volume.
-  std::string temp = host_path_ + ".qxnew-XXXXXX";
-  int fd = mkstemp(&temp[0]);
+  // The new hive goes beside the old one, so the rename stays on one volume;
+  // the folder is held open, so both names are in the folder that was read.
+  HostName target;
+  if (!target.Locate(host_path_)) {
+    *error = display_name_ + " cannot be reached (" + std::strerror(errno) + "): it is not changed";
+    return false;
+  }
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = std::string(target.name()) + ".qxnew-" + RandomSuffix();
+    fd = openat(target.dir(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     *error = display_name_ + " cannot be written beside itself (" + std::strerror(errno) +
              "): it is not changed";
     return false;
   }
-  close(fd);
-  auto fail = [&](const std::string& reason) {
-    unlink(temp.c_str());
-    *error = reason + ": it is not changed";
+  auto discard = [&] {
+    close(fd);
+    unlinkat(target.dir(), temp.c_str(), 0);
     return false;
   };
+  auto fail = [&](const std::string& reason) {
+    *error = reason + ": it is not changed";
+    return discard();
+  };
   std::string write_error;
-  if (!hive_->WriteTo(temp, &write_error)) return fail(write_error);
-  fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  bool synced = fd >= 0 && fchmod(fd, mode_) == 0 && fsync(fd) == 0;
-  if (fd >= 0) close(fd);
+  if (!hive_->WriteTo(fd, &write_error)) return fail(write_error);
+  bool synced = fchmod(fd, mode_) == 0 && fsync(fd) == 0;
   if (!synced) return fail(display_name_ + " cannot be written (" + std::strerror(errno) + ")");
 
   // The written file is read as any hive is: sound throughout, and without
   // what was deleted.
   std::string open_error;
-  std::unique_ptr<HiveFile> written = HiveFile::Open(temp, display_name_, &open_error);
+  std::unique_ptr<HiveFile> written =
+      HiveFile::Open("/proc/self/fd/" + std::to_string(fd), display_name_, &open_error);
   if (!written) return fail("the changed " + open_error);
   if (!written->CheckAll())
     return fail("the changed " + display_name_ + " reads back damaged (" + written->Damage() + ")");
@@ -258,14 +323,12 @@ bool HiveEditor::Commit(std::string* error) {
     if (!gone) return fail("the changed " + display_name_ + " still holds what was deleted");
   }
 
-  if (!Unchanged(error)) {
-    unlink(temp.c_str());
-    return false;
-  }
-  if (rename(temp.c_str(), host_path_.c_str()) != 0)
+  if (!Unchanged(error)) return discard();
+  if (renameat(target.dir(), temp.c_str(), target.dir(), target.name()) != 0)
     return fail(display_name_ + " cannot be replaced (" + std::strerror(errno) + ")");
+  close(fd);
   // The rename itself is made to last.
-  int dir = open(FolderOf(host_path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = openat(target.dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);

@@ -1,9 +1,12 @@
 // HiveEditor deletes values and keys in one registry hive file of a Windows
 // volume that is not running. A hive that may not be written (damaged, with
-// changes still in its log, on a hibernated volume, or opened read-only) is
-// refused with a reason and left as it is. Before the first change a copy of
-// the hive is written and read back; the changed hive is written to a
-// temporary file beside it, read back sound, and only then renamed into place.
+// changes in its logs that cannot be applied, on a hibernated volume, or
+// opened read-only) is refused with a reason and left as it is; one whose
+// logs hold changes is changed as recovered from them. Before the first
+// change a copy of the hive (and of its logs) is written and read back; the
+// changed hive is written to a temporary file beside it, read back sound,
+// and only then renamed into place, its sequence numbers past every log
+// entry so that Windows applies none of them again.
 #ifndef QX_SCAN_POSIX_HIVE_EDITOR_H_
 #define QX_SCAN_POSIX_HIVE_EDITOR_H_
 
@@ -59,7 +62,9 @@ class HiveEditor {
   std::string host_path_;
   std::string display_name_;
   HiveEditRules rules_;
-  std::string image_;  // the file as it was read
+  std::string image_;     // the hive to change: the file as read, recovered from its logs when dirty
+  std::string original_;  // a dirty file as it was found, before its logs were applied
+  std::vector<std::pair<std::string, std::string>> logs_;  // ".LOG1" and ".LOG2" as found, by suffix
   dev_t device_ = 0;
   ino_t inode_ = 0;
   off_t size_ = 0;

@@ -8,10 +8,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
+#include "base/posix/host_name.h"
 #include "base/text.h"
+#include "scan/hive_log.h"
 
 namespace {
 
@@ -93,6 +96,50 @@ std::string Utf16ToAnsi(const std::string& bytes) {
   return out;
 }
 
+std::string HiveNameToAnsi(const std::string& utf8) {
+  std::string out;
+  size_t i = 0;
+  auto escape = [&out](uint32_t cp) {
+    char buf[16];
+    std::snprintf(buf, sizeof(buf), "[U+%04X]", static_cast<unsigned>(cp));
+    out += buf;
+  };
+  while (i < utf8.size()) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    uint32_t cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : extra == 1 ? (c & 0x1F) : c;
+    bool ok = c < 0x80 || extra > 0;
+    for (size_t k = 1; ok && c >= 0x80 && k <= extra; ++k) {
+      if (i + k >= utf8.size()) {
+        ok = false;
+        break;
+      }
+      unsigned char next = static_cast<unsigned char>(utf8[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (!ok) {
+      escape(0xFFFD);
+      ++i;
+      continue;
+    }
+    i += c < 0x80 ? 1 : extra + 1;
+    // A control character would break the lines names are shown in.
+    if (cp < 0x20 || cp == 0x7F) {
+      escape(cp);
+      continue;
+    }
+    std::string one;
+    AppendAnsi(cp, &one);
+    if (one == "?" && cp != '?') {
+      escape(cp);
+    } else {
+      out += one;
+    }
+  }
+  return out;
+}
+
 std::string Utf8ToAnsiLossy(const std::string& text) {
   std::string out;
   size_t i = 0;
@@ -129,7 +176,9 @@ HiveFile::~HiveFile() {
 
 std::unique_ptr<HiveFile> HiveFile::Open(const std::string& host_path,
                                          const std::string& display_name, std::string* error) {
-  int in = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  // On a confined volume the path is reached without following a link.
+  HostName name;
+  int in = name.Locate(host_path) ? name.Open(O_RDONLY | O_NONBLOCK | O_NOCTTY) : -1;
   if (in < 0) {
     *error = display_name + " " + OpenFailure(errno);
     return nullptr;
@@ -200,6 +249,94 @@ std::unique_ptr<HiveFile> HiveFile::FromImage(const std::string& image,
   return OpenCopy(copy, display_name, writable, error);
 }
 
+namespace {
+
+constexpr size_t kPage = 4096;
+
+bool ReadAt(int fd, uint64_t at, size_t n, std::string* out) {
+  out->assign(n, '\0');
+  return pread(fd, &(*out)[0], n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+}
+
+bool WriteAt(int fd, uint64_t at, const std::string& bytes) {
+  return pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) == static_cast<ssize_t>(bytes.size());
+}
+
+void SetWord(std::string* bytes, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+}  // namespace
+
+bool HiveFile::MendCopy(int fd, uint64_t size, std::string* what) {
+  what->clear();
+  std::string header;
+  if (size < 2 * kPage || !ReadAt(fd, 0, kPage, &header) || header.compare(0, 4, "regf") != 0) return true;
+  uint64_t bins = HiveWord(header, 0x28);
+  // A file shorter than its header says: only what it holds is read, not
+  // the zeros after it.
+  const uint64_t held = (size - kPage) / kPage * kPage;
+  if (bins > held || bins % kPage != 0) {
+    *what = "it is shorter than its header says: what it holds was read";
+    bins = held;
+    SetWord(&header, 0x28, static_cast<uint32_t>(bins));
+    SetWord(&header, 0x1FC, HiveHeaderChecksum(header));
+    if (!WriteAt(fd, 0, header)) return false;
+  }
+  // Each place where a bin starts: a page that holds none (zeros written
+  // over it, or what remains of a bin whose start was lost) becomes an empty
+  // bin, so that the bins around it are read.
+  size_t emptied = 0;
+  std::string page;
+  for (uint64_t at = 0; at < bins;) {
+    if (!ReadAt(fd, kPage + at, 32, &page)) return false;
+    const uint32_t bin_size = HiveWord(page, 8);
+    if (page.compare(0, 4, "hbin") == 0 && HiveWord(page, 4) == at && bin_size >= kPage &&
+        bin_size % kPage == 0 && bin_size <= bins - at) {
+      // Within a sound bin, a stretch where no cell starts (a page zeroed
+      // inside it) becomes one free cell up to the next page, where the
+      // cells may go on.
+      std::string bin;
+      if (!ReadAt(fd, kPage + at, bin_size, &bin)) return false;
+      bool changed = false;
+      for (size_t cell = 32; cell < bin_size;) {
+        const int32_t raw = static_cast<int32_t>(HiveWord(bin, cell));
+        const uint64_t length = raw < 0 ? uint64_t{0} - static_cast<int64_t>(raw) : static_cast<uint64_t>(raw);
+        if (length >= 8 && length % 8 == 0 && length <= bin_size - cell) {
+          cell += length;
+          continue;
+        }
+        size_t next = (cell / kPage + 1) * kPage;
+        if (next - cell < 8) next += kPage;
+        if (next > bin_size) next = bin_size;
+        SetWord(&bin, cell, static_cast<uint32_t>(next - cell));
+        changed = true;
+        ++emptied;
+        cell = next;
+      }
+      if (changed && !WriteAt(fd, kPage + at, bin)) return false;
+      at += bin_size;
+      continue;
+    }
+    std::string empty(32, '\0');
+    empty.replace(0, 4, "hbin");
+    SetWord(&empty, 4, static_cast<uint32_t>(at));
+    SetWord(&empty, 8, kPage);
+    SetWord(&empty, 28, 0);
+    std::string cell(4, '\0');
+    SetWord(&cell, 0, kPage - 32);  // one free cell fills it
+    if (!WriteAt(fd, kPage + at, empty) || !WriteAt(fd, kPage + at + 32, cell)) return false;
+    ++emptied;
+    at += kPage;
+  }
+  if (emptied > 0) {
+    const std::string pages = std::to_string(emptied) + (emptied == 1 ? " page" : " pages");
+    *what = what->empty() ? pages + " of it hold no hive data: the rest was read"
+                          : *what + "; " + pages + " of it hold no hive data";
+  }
+  return true;
+}
+
 std::unique_ptr<HiveFile> HiveFile::OpenCopy(int fd, const std::string& display_name,
                                              bool writable, std::string* error) {
   std::unique_ptr<HiveFile> file(new HiveFile);
@@ -218,6 +355,14 @@ std::unique_ptr<HiveFile> HiveFile::OpenCopy(int fd, const std::string& display_
     *error = display_name + " is not a registry hive or is damaged";
     return nullptr;
   }
+  // A copy to be read is mended as far as its damage allows; the hive is
+  // then damaged, so it is never written.
+  std::string mended;
+  if (!writable && !MendCopy(fd, static_cast<uint64_t>(st.st_size), &mended)) {
+    *error = display_name + " " + OpenFailure(errno);
+    return nullptr;
+  }
+  if (!mended.empty()) file->MarkDamaged(mended);
   std::string path = "/proc/self/fd/" + std::to_string(fd);
   errno = 0;
   hive_h* h = hivex_open(path.c_str(), writable ? HIVEX_OPEN_WRITE : 0);
@@ -236,6 +381,48 @@ std::unique_ptr<HiveFile> HiveFile::OpenCopy(int fd, const std::string& display_
   // two entries per byte is far more than any sound hive needs.
   file->budget_ = 2 * static_cast<uint64_t>(st.st_size) + 65536;
   return file;
+}
+
+
+bool HiveFile::NameOf(HiveOffset cell, bool key, std::string* name) {
+  hive_h* h = H(hive_);
+  char* raw = key ? hivex_node_name(h, cell) : hivex_value_key(h, cell);
+  if (raw != nullptr) {
+    *name = HiveNameToAnsi(raw);
+    free(raw);
+    return true;
+  }
+  // libhivex converts no name with half a UTF-16 pair: the name is read
+  // from the cell itself, each unit that stands alone shown escaped.
+  unsigned char head[80];
+  const size_t head_size = key ? 80 : 24;
+  if (fd_ < 0 || pread(fd_, head, head_size, static_cast<off_t>(cell)) != static_cast<ssize_t>(head_size))
+    return false;
+  auto u16 = [&head](size_t at) { return static_cast<uint32_t>(head[at] | (head[at + 1] << 8)); };
+  const size_t length = key ? u16(4 + 72) : u16(4 + 2);
+  const bool latin1 = key ? (u16(4 + 2) & 0x20) != 0 : (u16(4 + 16) & 1) != 0;
+  std::string bytes(length, '\0');
+  if (length > 0 &&
+      pread(fd_, &bytes[0], length, static_cast<off_t>(cell + head_size)) != static_cast<ssize_t>(length))
+    return false;
+  std::string utf8;
+  if (latin1) {
+    for (unsigned char c : bytes) AppendUtf8(c, &utf8);
+  } else {
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      uint32_t unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+      if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+        uint32_t low = static_cast<unsigned char>(bytes[i + 2]) | static_cast<unsigned char>(bytes[i + 3]) << 8;
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+          i += 2;
+        }
+      }
+      AppendUtf8(unit, &utf8);
+    }
+  }
+  *name = HiveNameToAnsi(utf8);
+  return true;
 }
 
 void HiveFile::MarkDamaged(const std::string& reason) {
@@ -282,13 +469,11 @@ void HiveFile::Children(HiveOffset node, std::vector<HiveChild>* children) {
       MarkDamaged("a key is listed under a key that is not its parent");
       continue;
     }
-    char* raw = hivex_node_name(h, child);
-    if (raw == nullptr) {
+    std::string name;
+    if (!NameOf(child, true, &name)) {
       MarkDamaged("a key name cannot be read");
       continue;
     }
-    std::string name = Utf8ToAnsiLossy(raw);
-    free(raw);
     // Windows allows neither: opened by name, an empty name would open the
     // key itself again and a backslash a key further down.
     if (name.empty() || name.find('\\') != std::string::npos) {
@@ -322,13 +507,11 @@ void HiveFile::Values(HiveOffset node, std::vector<HiveValue>* values) {
   std::unordered_set<std::string> names;
   for (size_t i = 0; list[i] != 0; ++i) {
     if (!seen.insert(list[i]).second) continue;
-    char* raw = hivex_value_key(h, list[i]);
-    if (raw == nullptr) {
+    std::string name;
+    if (!NameOf(list[i], false, &name)) {
       MarkDamaged("a value name cannot be read");
       continue;
     }
-    std::string name = Utf8ToAnsiLossy(raw);
-    free(raw);
     if (!names.insert(UpperCase(name)).second) continue;
     values->push_back({std::move(name), list[i]});
   }
@@ -405,6 +588,37 @@ bool HiveFile::CheckAll() {
   return damage_.empty();
 }
 
+bool HiveFile::Deletable(HiveOffset node, std::string* error) {
+  hive_h* h = H(hive_);
+  std::vector<HiveOffset> pending = {node};
+  while (!pending.empty()) {
+    HiveOffset key = pending.back();
+    pending.pop_back();
+    char* name = hivex_node_name(h, key);
+    bool convertible = name != nullptr;
+    free(name);
+    hive_value_h* values = convertible ? hivex_node_values(h, key) : nullptr;
+    for (size_t i = 0; values != nullptr && values[i] != 0 && convertible; ++i) {
+      char* value = hivex_value_key(h, values[i]);
+      convertible = value != nullptr;
+      free(value);
+    }
+    free(values);
+    hive_node_h* children = convertible ? hivex_node_children(h, key) : nullptr;
+    size_t count = 0;
+    while (children != nullptr && children[count] != 0) ++count;
+    if (convertible && !Spend(count + 1)) convertible = false;
+    for (size_t i = 0; convertible && i < count; ++i) pending.push_back(children[i]);
+    free(children);
+    if (!convertible) {
+      *error = "a key of " + display_name_ +
+               " holds a name that cannot be converted, and libhivex deletes no such key: it is not deleted";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool HiveFile::DeleteKey(HiveOffset node, std::string* error) {
   if (node == 0 || node == root_) {
     *error = "the root key of " + display_name_ + " cannot be deleted";
@@ -465,29 +679,40 @@ bool HiveFile::DeleteValue(HiveOffset node, const std::string& name, bool* found
   }
   std::vector<RawValue> kept;
   for (RawValue& v : all) {
-    if (EqualsNoCase(Utf8ToAnsiLossy(v.name), name)) {
+    if (EqualsNoCase(HiveNameToAnsi(v.name), name)) {
       *found = true;
     } else {
       kept.push_back(std::move(v));
     }
   }
   if (!*found) return true;
-  for (const RawValue& v : kept) {
-    if (v.data.size() > kMaxRewrittenValue) {
-      *error = "a key of " + display_name_ +
-               " holds another value too large to be written back safely";
+  bool large_neighbour = false;
+  for (const RawValue& v : kept) large_neighbour = large_neighbour || v.data.size() > kMaxRewrittenValue;
+  if (large_neighbour) {
+    // libhivex would write a neighbour too large for it back: the deleted
+    // values are taken out of the key's list in the hive's own cells, and
+    // the others are not touched.
+    std::vector<HiveOffset> doomed;
+    hive_value_h* list = hivex_node_values(h, node);
+    for (size_t i = 0; list != nullptr && list[i] != 0; ++i) {
+      char* raw = hivex_value_key(h, list[i]);
+      if (raw != nullptr && EqualsNoCase(HiveNameToAnsi(raw), name)) doomed.push_back(list[i]);
+      free(raw);
+    }
+    free(list);
+    if (!UnlinkValues(node, doomed, error)) return false;
+    h = H(hive_);
+  } else {
+    // libhivex deletes no single value: the key's values are all set again
+    // without the deleted ones.
+    std::vector<hive_set_value> set;
+    for (RawValue& v : kept)
+      set.push_back({&v.name[0], static_cast<hive_type>(v.type), v.data.size(), &v.data[0]});
+    if (hivex_node_set_values(h, node, set.size(), set.data(), 0) != 0) {
+      *error = std::string("a value of ") + display_name_ + " cannot be deleted (" +
+               std::strerror(errno) + ")";
       return false;
     }
-  }
-  // libhivex deletes no single value: the key's values are all set again
-  // without the deleted ones.
-  std::vector<hive_set_value> set;
-  for (RawValue& v : kept)
-    set.push_back({&v.name[0], static_cast<hive_type>(v.type), v.data.size(), &v.data[0]});
-  if (hivex_node_set_values(h, node, set.size(), set.data(), 0) != 0) {
-    *error = std::string("a value of ") + display_name_ + " cannot be deleted (" +
-             std::strerror(errno) + ")";
-    return false;
   }
   std::vector<RawValue> after;
   bool same = ReadRawValues(h, node, &after) && after.size() == kept.size();
@@ -502,8 +727,130 @@ bool HiveFile::DeleteValue(HiveOffset node, const std::string& name, bool* found
   return true;
 }
 
-bool HiveFile::WriteTo(const std::string& host_path, std::string* error) {
-  if (hivex_commit(H(hive_), host_path.c_str(), 0) != 0) {
+namespace {
+
+constexpr size_t kBinsStart = 0x1000;
+
+// The used cell at a file offset: its length, or 0 when it is not a used
+// cell that lies whole within the image.
+size_t UsedCell(const std::string& image, size_t at) {
+  if (at < kBinsStart || at + 8 > image.size()) return 0;
+  const int32_t size = static_cast<int32_t>(HiveWord(image, at));
+  if (size >= -8) return 0;
+  const size_t length = static_cast<size_t>(-static_cast<int64_t>(size));
+  return length <= image.size() - at ? length : 0;
+}
+
+void FreeCell(std::string* image, size_t at) {
+  if (UsedCell(*image, at) == 0) return;
+  const uint32_t size = HiveWord(*image, at);
+  const uint32_t freed = ~size + 1;
+  for (int i = 0; i < 4; ++i) (*image)[at + i] = static_cast<char>(freed >> (8 * i));
+}
+
+void PutWordAt(std::string* image, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*image)[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Frees a value's cell and the cells of its data (a big-data record's list
+// and pieces included).
+void FreeValue(std::string* image, size_t value) {
+  if (UsedCell(*image, value) < 24 || image->compare(value + 4, 2, "vk") != 0) return;
+  const uint32_t size = HiveWord(*image, value + 8);
+  const size_t data = kBinsStart + HiveWord(*image, value + 12);
+  if ((size & 0x80000000u) == 0 && size > 0 && UsedCell(*image, data) >= 12 &&
+      size > kMaxRewrittenValue && HiveWord(*image, 0x18) >= 4 && image->compare(data + 4, 2, "db") == 0) {
+    const size_t pieces = static_cast<unsigned char>((*image)[data + 6]) |
+                          static_cast<size_t>(static_cast<unsigned char>((*image)[data + 7])) << 8;
+    const size_t list = kBinsStart + HiveWord(*image, data + 8);
+    const size_t list_length = UsedCell(*image, list);
+    for (size_t i = 0; list_length >= 4 + 4 * pieces && i < pieces; ++i)
+      FreeCell(image, kBinsStart + HiveWord(*image, list + 4 + 4 * i));
+    FreeCell(image, list);
+  }
+  if ((size & 0x80000000u) == 0 && size > 0) FreeCell(image, data);
+  FreeCell(image, value);
+}
+
+// Takes the values out of the value list of the key at node, as Windows
+// deletes a value; false with a reason when the cells are not as a sound
+// hive has them.
+bool UnlinkValueCells(std::string* image, size_t node, const std::vector<size_t>& values, std::string* why) {
+  if (UsedCell(*image, node) < 80 || image->compare(node + 4, 2, "nk") != 0) {
+    *why = "its key is not where the hive says";
+    return false;
+  }
+  uint32_t count = HiveWord(*image, node + 4 + 36);
+  const size_t list = kBinsStart + HiveWord(*image, node + 4 + 40);
+  if (UsedCell(*image, list) < 4 + size_t{4} * count) {
+    *why = "its key's list of values cannot be read";
+    return false;
+  }
+  for (size_t value : values) {
+    uint32_t i = 0;
+    while (i < count && kBinsStart + HiveWord(*image, list + 4 + 4 * i) != value) ++i;
+    if (i == count) continue;
+    for (; i + 1 < count; ++i) PutWordAt(image, list + 4 + 4 * i, HiveWord(*image, list + 8 + 4 * i));
+    --count;
+    FreeValue(image, value);
+  }
+  PutWordAt(image, node + 4 + 36, count);
+  if (count == 0) {
+    FreeCell(image, list);
+    PutWordAt(image, node + 4 + 40, 0xFFFFFFFF);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HiveFile::UnlinkValues(HiveOffset node, const std::vector<HiveOffset>& values, std::string* error) {
+  // libhivex keeps the hive in memory: it is written out, changed here and
+  // read in again.
+  auto fail = [&](const std::string& reason) {
+    *error = "a value of " + display_name_ + " cannot be deleted (" + reason + ")";
+    return false;
+  };
+  int fd = memfd_create("hive", MFD_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  std::string write_error;
+  struct stat st;
+  if (!WriteTo(fd, &write_error) || fstat(fd, &st) != 0) {
+    close(fd);
+    return fail("the hive cannot be written out");
+  }
+  std::string image(static_cast<size_t>(st.st_size), '\0');
+  size_t got = 0;
+  while (got < image.size()) {
+    ssize_t n = pread(fd, &image[got], image.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  std::string why;
+  bool ok = got == image.size() && UnlinkValueCells(&image, node, values, &why);
+  if (ok) ok = ftruncate(fd, 0) == 0 && pwrite(fd, image.data(), image.size(), 0) == static_cast<ssize_t>(image.size());
+  hive_h* reopened = nullptr;
+  if (ok) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    reopened = hivex_open(path.c_str(), HIVEX_OPEN_WRITE);
+  }
+  if (reopened == nullptr) {
+    close(fd);
+    return fail(why.empty() ? "the changed hive cannot be read again" : why);
+  }
+  hivex_close(H(hive_));
+  hive_ = reopened;
+  close(fd_);
+  fd_ = fd;
+  return true;
+}
+
+bool HiveFile::WriteTo(int fd, std::string* error) {
+  // libhivex writes to a name: the descriptor's own, so that no link on
+  // the way to the file can send the hive elsewhere.
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  if (hivex_commit(H(hive_), path.c_str(), 0) != 0) {
     *error = display_name_ + " cannot be written (" + std::strerror(errno) + ")";
     return false;
   }

@@ -25,11 +25,12 @@ constexpr uint64_t kMaxHiveSize = uint64_t{1} << 31;
 constexpr int kMaxKeyDepth = 512;
 
 // Values larger than this are kept in pieces by newer hives; libhivex writes
-// a value back in one piece, so it is not asked to write one this large.
+// a value back in one piece, so it is not asked to write one this large (a
+// value beside one is deleted in the hive's own cells instead).
 constexpr size_t kMaxRewrittenValue = 16344;
 
 struct HiveChild {
-  std::string name;  // in the ANSI code page, as RegEnumKeyExA gives it
+  std::string name;  // in the ANSI code page, see HiveNameToAnsi
   HiveOffset node = 0;
 };
 
@@ -84,14 +85,18 @@ class HiveFile {
 
   // Changes, for a hive opened for change; false with a reason on failure,
   // after which the copy may be half changed and must not be written.
+  // Whether DeleteKey can delete the key at node: libhivex converts every
+  // name below it as it goes and stops half way at one it cannot. False
+  // with a reason, nothing changed.
+  bool Deletable(HiveOffset node, std::string* error);
   // Deletes a key with all its values and sub-keys (not the root).
   bool DeleteKey(HiveOffset node, std::string* error);
   // Deletes the values named name (any letter case) of a key: the others
   // are written back as they were and read back to be sure. *found is
   // false, and nothing changed, when the key has no such value.
   bool DeleteValue(HiveOffset node, const std::string& name, bool* found, std::string* error);
-  // Writes the whole changed hive to a host file.
-  bool WriteTo(const std::string& host_path, std::string* error);
+  // Writes the whole changed hive over the file open at fd.
+  bool WriteTo(int fd, std::string* error);
 
   // The first damage seen; empty while none was.
   const std::string& Damage() const { return damage_; }
@@ -104,6 +109,17 @@ class HiveFile {
                                              std::string* error);
   static std::unique_ptr<HiveFile> OpenCopy(int fd, const std::string& display_name,
                                             bool writable, std::string* error);
+  // Mends a copy to be read: a header that claims more than the file holds
+  // is cut to what it holds, and every place a bin should start but none
+  // does becomes an empty bin. *what says what was mended ("" when nothing
+  // was); false when the copy cannot be read or written.
+  static bool MendCopy(int fd, uint64_t size, std::string* what);
+  // Takes values out of a key's list in the hive's own cells (libhivex
+  // writes no value too large for it back); false with a reason.
+  bool UnlinkValues(HiveOffset node, const std::vector<HiveOffset>& values, std::string* error);
+  // The name of a key (key) or value cell as shown (HiveNameToAnsi); one
+  // libhivex cannot convert is read from the cell. False when it cannot be.
+  bool NameOf(HiveOffset cell, bool key, std::string* name);
   // Takes entries from the read budget; false (hive damaged) when it is spent.
   bool Spend(size_t entries);
 
@@ -120,5 +136,10 @@ class HiveFile {
 std::string Utf16ToAnsi(const std::string& bytes);
 // UTF-8 text the same way.
 std::string Utf8ToAnsiLossy(const std::string& text);
+// A key's or value's name (UTF-8, as libhivex gives it) in the ANSI code
+// page, each character that page lacks (and each control character) written
+// "[U+XXXX]": names that differ as stored stay apart, and every one can be
+// shown and named again.
+std::string HiveNameToAnsi(const std::string& utf8);
 
 #endif  // QX_SCAN_POSIX_HIVE_FILE_H_

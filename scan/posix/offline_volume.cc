@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 
+#include "base/env.h"
 #include "base/posix/drive_map.h"
 #include "base/text.h"
+#include "scan/hive_log.h"
 
 namespace {
 
@@ -50,6 +53,16 @@ std::string LastPart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the hive at host says in its header that a write was not finished.
+bool HeadIsDirty(const std::string& host) {
+  std::unique_ptr<SequentialFile> file = Env::Default()->OpenSequential(host);
+  std::string head(4096, '\0');
+  size_t got = 0, total = 0;
+  while (file && total < head.size() && file->Read(head.size() - total, &head[total], &got) && got > 0)
+    total += got;
+  return total == head.size() && HiveIsDirty(head);
+}
+
 }  // namespace
 
 std::string MatchHostName(const std::string& host_folder, const std::string& name) {
@@ -76,10 +89,19 @@ std::string OfflineVolume::HostPath(const std::string& windows_path) const {
     if (host == root) return std::string();
   }
   for (const std::string& part : SplitAtBackslashes(windows_path.substr(2))) {
-    if (part == "." || part == "..") return std::string();
+    if (part == "." || part == "..") {
+      ProcessDriveMap().NoteRefusal(windows_path);
+      return std::string();
+    }
     std::string found = MatchHostName(host, part);
     if (found.empty()) return std::string();
     host += (host.empty() || host.back() != '/' ? "/" : "") + found;
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return std::string();
+    if (S_ISLNK(st.st_mode)) {
+      ProcessDriveMap().NoteRefusal(windows_path);
+      return std::string();
+    }
   }
   return host;
 }
@@ -124,37 +146,73 @@ std::unique_ptr<OfflineVolume> OfflineVolume::Open(const std::string& dir,
                                                           std::vector<OfflineProfile>());
     return volume;
   }
-  std::unique_ptr<HiveFile> software =
-      volume->OpenHive(volume->system_ + "\\config\\SOFTWARE", true, problems);
-  std::unique_ptr<HiveFile> system =
-      volume->OpenHive(volume->system_ + "\\config\\SYSTEM", true, problems);
+  volume->software_ = volume->OpenHive(volume->system_ + "\\config\\SOFTWARE", true, problems);
+  volume->system_hive_ = volume->OpenHive(volume->system_ + "\\config\\SYSTEM", true, problems);
   // The system's own profile, HKEY_USERS\.DEFAULT: when it is missing
   // nothing is said, as neither Express nor Deep reaches HKEY_USERS.
-  std::unique_ptr<HiveFile> default_user =
-      volume->OpenHive(volume->system_ + "\\config\\DEFAULT", false, problems);
-  volume->software_ = software.get();
-  volume->system_hive_ = system.get();
-  volume->default_user_ = default_user.get();
-  for (auto* hive : {&software, &system, &default_user}) {
-    if (*hive) volume->hives_.push_back(std::move(*hive));
-  }
+  volume->default_user_ = volume->OpenHive(volume->system_ + "\\config\\DEFAULT", false, problems);
   volume->registry_ = std::make_unique<OfflineRegistry>(volume->software_, volume->system_hive_,
                                                         std::vector<OfflineProfile>());
   volume->FindProfiles(problems);
   return volume;
 }
 
-std::unique_ptr<HiveFile> OfflineVolume::OpenHive(const std::string& windows_path, bool required,
-                                                  std::vector<std::string>* problems) {
+HiveFile* OfflineVolume::OpenHive(const std::string& windows_path, bool required,
+                                  std::vector<std::string>* problems) {
   std::string host = HostPath(windows_path);
   if (host.empty()) {
     if (required) problems->push_back("the registry hive " + windows_path + " is missing");
     return nullptr;
   }
+  // One file named twice (profiles that share a hive, or a hostile list
+  // naming one hive many times) is read once.
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) {
+    problems->push_back("the registry hive " + windows_path + " cannot be read: it is not scanned");
+    return nullptr;
+  }
+  auto known = hives_by_file_.find({st.st_dev, st.st_ino});
+  if (known != hives_by_file_.end()) return known->second;
   std::string error;
-  std::unique_ptr<HiveFile> hive = HiveFile::Open(host, windows_path, &error);
-  if (!hive) problems->push_back("the registry hive " + error + ": it is not scanned");
-  return hive;
+  std::unique_ptr<HiveFile> hive;
+  std::string image;
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxHiveSize && HeadIsDirty(host) &&
+      Env::Default()->ReadFileToString(host, &image)) {
+    // A write Windows did not finish: its changes are in the logs beside
+    // the hive, applied to the copy that is read as Windows would apply them.
+    std::vector<std::string> logs;
+    for (const char* suffix : {".LOG1", ".LOG2"}) {
+      std::string log_host = HostPath(windows_path + suffix);
+      struct stat log_st;
+      std::string log;
+      if (!log_host.empty() && lstat(log_host.c_str(), &log_st) == 0 &&
+          static_cast<uint64_t>(log_st.st_size) <= kMaxHiveSize)
+        Env::Default()->ReadFileToString(log_host, &log);
+      logs.push_back(std::move(log));
+    }
+    HiveRecovery recovery = RecoverHiveFromLogs(&image, logs, kMaxHiveSize);
+    if (recovery.outcome == HiveRecovery::kRecovered) {
+      notes_.push_back("the registry hive " + windows_path + " was recovered from its transaction logs (" +
+                       std::to_string(recovery.entries) +
+                       (recovery.entries == 1 ? " entry" : " entries") + "), as Windows would at its next start");
+    } else {
+      problems->push_back("the registry hive " + windows_path +
+                          " has changes that Windows did not finish writing to it, and " + recovery.why +
+                          ": it is scanned as found");
+    }
+    hive = HiveFile::OpenImage(image, windows_path, &error);
+    std::string().swap(image);
+  } else {
+    hive = HiveFile::Open(host, windows_path, &error);
+  }
+  if (!hive) {
+    problems->push_back("the registry hive " + error + ": it is not scanned");
+    return nullptr;
+  }
+  HiveFile* opened = hive.get();
+  hives_.push_back(std::move(hive));
+  hives_by_file_[{st.st_dev, st.st_ino}] = opened;
+  return opened;
 }
 
 bool OfflineVolume::MachineString(const std::string& key, const std::string& value,
@@ -170,6 +228,10 @@ bool OfflineVolume::MachineString(const std::string& key, const std::string& val
 void OfflineVolume::AddProfile(const std::string& sid, const std::string& folder,
                                std::vector<OfflineProfile>* profiles,
                                std::vector<std::string>* problems) {
+  if (profiles->size() >= kMaxOfflineProfiles) {
+    ++profiles_left_out_;
+    return;
+  }
   OfflineProfile profile;
   profile.sid = sid;
   profile.folder = folder;
@@ -179,22 +241,17 @@ void OfflineVolume::AddProfile(const std::string& sid, const std::string& folder
                         ") is missing: the profile is not scanned");
     return;
   }
-  std::unique_ptr<HiveFile> user = OpenHive(folder + "\\NTUSER.DAT", false, problems);
+  HiveFile* user = OpenHive(folder + "\\NTUSER.DAT", false, problems);
   if (!user) {
     if (HostPath(folder + "\\NTUSER.DAT").empty())
       problems->push_back("the profile " + profile.name + " has no NTUSER.DAT: it is not scanned");
     return;
   }
-  profile.user = user.get();
-  hives_.push_back(std::move(user));
+  profile.user = user;
   for (const char* place : {"\\AppData\\Local\\Microsoft\\Windows\\UsrClass.dat",
                             "\\Local Settings\\Application Data\\Microsoft\\Windows\\UsrClass.dat"}) {
     if (HostPath(folder + place).empty()) continue;
-    std::unique_ptr<HiveFile> classes = OpenHive(folder + place, false, problems);
-    if (classes) {
-      profile.classes = classes.get();
-      hives_.push_back(std::move(classes));
-    }
+    profile.classes = OpenHive(folder + place, false, problems);
     break;
   }
   profiles->push_back(std::move(profile));
@@ -238,6 +295,9 @@ void OfflineVolume::FindProfiles(std::vector<std::string>* problems) {
       }
     }
   }
+  if (profiles_left_out_ > 0)
+    problems->push_back(std::to_string(profiles_left_out_) + " more profiles are not scanned (at most " +
+                        std::to_string(kMaxOfflineProfiles) + " are)");
   registry_ = std::make_unique<OfflineRegistry>(software_, system_hive_, std::move(profiles),
                                                 default_user_);
 }
@@ -337,8 +397,52 @@ class OfflineFolderSource : public FolderSource {
       : registry_(registry), env_(std::move(env)), windows_(std::move(windows)),
         system_(std::move(system)), system_wow64_(std::move(system_wow64)) {}
 
+  // Only a folder on a drive ("C:\\...") is given: a host path, a share or a
+  // relative name that a hive holds would reach what is not the volume.
   bool ReadString(RegistryRoot root, const std::string& key, const std::string& value,
                   std::string* out) override {
+    std::string folder;
+    if (!ReadAny(root, key, value, &folder) || !OnDrive(folder)) return false;
+    *out = folder;
+    return true;
+  }
+  std::string WindowsFolder() override { return windows_; }
+  std::string SystemFolder() override { return system_; }
+
+  // A 64-bit volume's 32-bit folders: the SOFTWARE hive's Wow6432Node is its
+  // 32-bit view, and SysWOW64 its 32-bit system folder.
+  std::string OtherViewFolder(PathSlot slot) override {
+    static const std::string kWowCurrentVersion =
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion";
+    std::string folder;
+    switch (slot) {
+      case kSlotProgramFiles:
+        if (!Read(kWowCurrentVersion, "ProgramFilesDir", &folder) || !OnDrive(folder)) folder.clear();
+        break;
+      case kSlotCommonFiles:
+        if (!Read(kWowCurrentVersion, "CommonFilesDir", &folder) || !OnDrive(folder)) folder.clear();
+        break;
+      case kSlotSystem:
+        folder = system_wow64_;
+        break;
+      default:
+        break;
+    }
+    return folder;
+  }
+
+ private:
+  // Whether the folder is on a drive; any other is noted as refused.
+  static bool OnDrive(const std::string& folder) {
+    const bool on_drive = folder.size() >= 2 && folder[1] == ':' &&
+                          std::isalpha(static_cast<unsigned char>(folder[0])) &&
+                          (folder.size() == 2 || folder[2] == '\\');
+    if (!on_drive) ProcessDriveMap().NoteRefusal(folder);
+    return on_drive;
+  }
+
+  bool ReadAny(RegistryRoot root, const std::string& key, const std::string& value,
+               std::string* out) {
     std::string hive = root == kLocalMachine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\";
     static const std::string kShell = "Shell Folders";
     if (key.size() >= kShell.size() &&
@@ -352,32 +456,6 @@ class OfflineFolderSource : public FolderSource {
     }
     return Read(hive + key, value, out);
   }
-  std::string WindowsFolder() override { return windows_; }
-  std::string SystemFolder() override { return system_; }
-
-  // A 64-bit volume's 32-bit folders: the SOFTWARE hive's Wow6432Node is its
-  // 32-bit view, and SysWOW64 its 32-bit system folder.
-  std::string OtherViewFolder(PathSlot slot) override {
-    static const std::string kWowCurrentVersion =
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion";
-    std::string folder;
-    switch (slot) {
-      case kSlotProgramFiles:
-        if (!Read(kWowCurrentVersion, "ProgramFilesDir", &folder)) folder.clear();
-        break;
-      case kSlotCommonFiles:
-        if (!Read(kWowCurrentVersion, "CommonFilesDir", &folder)) folder.clear();
-        break;
-      case kSlotSystem:
-        folder = system_wow64_;
-        break;
-      default:
-        break;
-    }
-    return folder;
-  }
-
- private:
   bool Read(const std::string& path, const std::string& value, std::string* out) {
     RegKey key = 0;
     bool owned = false;

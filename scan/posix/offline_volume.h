@@ -5,6 +5,8 @@
 #ifndef QX_SCAN_POSIX_OFFLINE_VOLUME_H_
 #define QX_SCAN_POSIX_OFFLINE_VOLUME_H_
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +20,9 @@
 // case, as NTFS matches names; empty when there is none. The exact name is
 // tried first.
 std::string MatchHostName(const std::string& host_folder, const std::string& name);
+
+// Profiles scanned at most; the rest are named in one line.
+constexpr size_t kMaxOfflineProfiles = 256;
 
 class OfflineVolume {
  public:
@@ -43,12 +48,17 @@ class OfflineVolume {
   // from Shell Folders. Makes that profile the registry's current user.
   std::unique_ptr<FolderSource> Folders(int profile, bool machine_classes);
 
+  // Lines that say what was done to read the volume as its Windows would
+  // (hives recovered from their transaction logs); nothing is missing.
+  const std::vector<std::string>& Notes() const { return notes_; }
+
   // One line for each hive in which damage was seen since it was opened.
   std::vector<std::string> DamageLines() const;
 
   // A Windows path on drive C: (or another mapped drive) as the host path
   // that names it, each part matched without regard to letter case as NTFS
-  // matches names; empty when a part does not exist.
+  // matches names; empty when a part does not exist, is "." or "..", or is
+  // a symbolic link (what it names may lie outside the volume: refused).
   std::string HostPath(const std::string& windows_path) const;
 
   // %NAME% replaced by the variable's value where the environment has one
@@ -61,8 +71,10 @@ class OfflineVolume {
   void FindProfiles(std::vector<std::string>* problems);
   void AddProfile(const std::string& sid, const std::string& folder,
                   std::vector<OfflineProfile>* profiles, std::vector<std::string>* problems);
-  std::unique_ptr<HiveFile> OpenHive(const std::string& windows_path, bool required,
-                                     std::vector<std::string>* problems);
+  // The hive at a Windows path, opened once however many times it is named
+  // (by the file's identity); null when it is missing or cannot be read.
+  HiveFile* OpenHive(const std::string& windows_path, bool required,
+                     std::vector<std::string>* problems);
   // The machine's environment (SystemRoot, ProgramFiles, ALLUSERSPROFILE,
   // the Session Manager's variables); with a profile, the profile's too.
   std::map<std::string, std::string> Environment(int profile);
@@ -73,6 +85,9 @@ class OfflineVolume {
   std::string system_;
   std::string system_wow64_;  // "C:\WINDOWS\SysWOW64" on a 64-bit volume
   std::vector<std::unique_ptr<HiveFile>> hives_;
+  std::map<std::pair<dev_t, ino_t>, HiveFile*> hives_by_file_;
+  size_t profiles_left_out_ = 0;
+  std::vector<std::string> notes_;
   HiveFile* software_ = nullptr;
   HiveFile* system_hive_ = nullptr;
   HiveFile* default_user_ = nullptr;  // the system's own profile

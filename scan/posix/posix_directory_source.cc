@@ -3,10 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
-#include "base/posix/drive_map.h"
+#include "base/posix/host_name.h"
 #include "base/text.h"
 
 namespace {
@@ -45,8 +46,8 @@ struct Sorted {
 
 bool PosixDirectorySource::List(const std::string& folder, std::vector<DirEntry>* entries) {
   entries->clear();
-  std::string host = ProcessDriveMap().ToHost(folder);
-  DIR* dir = opendir(host.c_str());
+  HostName place;
+  DIR* dir = place.Locate(folder) ? place.OpenFolder() : nullptr;
   if (dir == nullptr) return false;
   int fd = dirfd(dir);
   std::vector<Sorted> found;
@@ -59,7 +60,8 @@ bool PosixDirectorySource::List(const std::string& folder, std::vector<DirEntry>
     s.entry.name = name;
     if (S_ISLNK(st.st_mode)) {
       struct stat target;
-      if (fstatat(fd, d->d_name, &target, 0) == 0 && S_ISREG(target.st_mode))
+      // What a link on a confined drive names is not looked at.
+      if (!place.confined() && fstatat(fd, d->d_name, &target, 0) == 0 && S_ISREG(target.st_mode))
         s.entry.size = static_cast<uint64_t>(target.st_size);
     } else if (S_ISDIR(st.st_mode)) {
       s.entry.directory = true;
@@ -83,8 +85,9 @@ bool PosixDirectorySource::List(const std::string& folder, std::vector<DirEntry>
 
 bool PosixDirectorySource::FileSize(const std::string& path, uint64_t* size) {
   *size = 0;
+  HostName name;
   struct stat st;
-  if (stat(ProcessDriveMap().ToHost(path).c_str(), &st) != 0) return false;
+  if (!name.Locate(path) || !name.Stat(&st)) return false;
   if (!S_ISDIR(st.st_mode)) *size = static_cast<uint64_t>(st.st_size);
   return true;
 }

@@ -7,8 +7,9 @@
 
 // "." and ".." first (not at a drive root, which has none), then the names
 // in the order of their upper-case forms. A symbolic link to a file is the
-// file; a link to a folder is listed as an entry of size 0 and not entered,
-// so a link loop cannot trap the walk.
+// file (on a confined drive: an entry of size 0, its target not looked at);
+// a link to a folder is listed as an entry of size 0 and not entered, so a
+// link loop cannot trap the walk.
 class PosixDirectorySource : public DirectorySource {
  public:
   bool List(const std::string& folder, std::vector<DirEntry>* entries) override;

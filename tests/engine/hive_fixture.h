@@ -1,10 +1,12 @@
 // Registry hive files that the tests write themselves: an empty hive laid out
 // byte by byte (libhivex cannot make one), then keys and values added through
-// libhivex's write calls. Native only.
+// libhivex's write calls, and transaction logs for them. Native only.
 #ifndef QX_TESTS_ENGINE_HIVE_FIXTURE_H_
 #define QX_TESTS_ENGINE_HIVE_FIXTURE_H_
 
 #include <hivex.h>
+
+#include "scan/hive_log.h"
 
 #include <cstdint>
 #include <cstring>
@@ -85,11 +87,13 @@ inline std::string Utf16(const std::string& text) {
   return out;
 }
 
-// Writes an empty hive at path, then adds to it; Commit writes it out.
+// Writes an empty hive at path (or keeps the hive there), then adds to it;
+// Commit writes it out.
 class HiveWriter {
  public:
-  explicit HiveWriter(const std::string& path) : path_(path) {
-    std::ofstream(path, std::ios::binary) << EmptyHiveImage();
+  enum Start { kEmpty, kKeep };
+  explicit HiveWriter(const std::string& path, Start start = kEmpty) : path_(path) {
+    if (start == kEmpty) std::ofstream(path, std::ios::binary) << EmptyHiveImage();
     hive_ = hivex_open(path.c_str(), HIVEX_OPEN_WRITE);
   }
   ~HiveWriter() {
@@ -134,6 +138,57 @@ class HiveWriter {
   std::string path_;
   hive_h* hive_ = nullptr;
 };
+
+// Transaction logs of the format Windows 8.1 and later write, for hives
+// that the tests leave dirty.
+inline std::string Word(uint32_t v) {
+  std::string w(4, '\0');
+  Put32(&w, 0, v);
+  return w;
+}
+
+inline void PutQuad(std::string* bytes, size_t at, uint64_t v) {
+  Put32(bytes, at, static_cast<uint32_t>(v));
+  Put32(bytes, at + 4, static_cast<uint32_t>(v >> 32));
+}
+
+// A log's base block: the hive's header as it was, its write complete.
+inline std::string LogHeader(const std::string& hive, uint32_t sequence, uint32_t type) {
+  std::string header = hive.substr(0, 512);
+  Put32(&header, 4, sequence);
+  Put32(&header, 8, sequence);
+  Put32(&header, 0x1C, type);
+  Put32(&header, 0x1FC, HiveHeaderChecksum(header));
+  return header;
+}
+
+// A log entry that takes the hive from before to after: every 4 KiB page
+// of the bins that differs, with the entry's hashes.
+inline std::string Entry(uint32_t sequence, const std::string& before, const std::string& after) {
+  const size_t bins = after.size() - 0x1000;
+  std::string refs, pages;
+  for (size_t at = 0; at < bins; at += 4096) {
+    if (0x1000 + at + 4096 <= before.size() && before.compare(0x1000 + at, 4096, after, 0x1000 + at, 4096) == 0)
+      continue;
+    refs += Word(static_cast<uint32_t>(at)) + Word(4096);
+    pages += after.substr(0x1000 + at, 4096);
+  }
+  std::string entry = "HvLE" + Word(0) + Word(0) + Word(sequence) + Word(static_cast<uint32_t>(bins)) +
+                      Word(static_cast<uint32_t>(refs.size() / 8)) + std::string(16, '\0') + refs + pages;
+  entry.resize((entry.size() + 511) / 512 * 512, '\0');
+  Put32(&entry, 4, static_cast<uint32_t>(entry.size()));
+  PutQuad(&entry, 24, HiveLogHash(std::string_view(entry).substr(40)));
+  PutQuad(&entry, 32, HiveLogHash(std::string_view(entry).substr(0, 32)));
+  return entry;
+}
+
+// The hive as its header says a write began at sequence and did not end.
+inline std::string Dirty(std::string hive, uint32_t sequence) {
+  Put32(&hive, 4, sequence);
+  Put32(&hive, 8, sequence - 1);
+  SetHeaderChecksum(&hive);
+  return hive;
+}
 
 }  // namespace hivetest
 

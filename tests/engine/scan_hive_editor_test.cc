@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "base/env.h"
+#include "scan/hive_log.h"
 #include "scan/posix/hive_editor.h"
 #include "tests/engine/hive_fixture.h"
 
@@ -155,6 +156,8 @@ TEST_F(HiveEditorTest, DeletesValuesAndKeysAfterACheckedCopy) {
             HiveEditor::kDone)
       << error;
   EXPECT_EQ(editor->DeleteKey("VENDOR\\bad", &error), HiveEditor::kDone) << error;
+  // Beside a value too large for libhivex to write back.
+  EXPECT_EQ(editor->DeleteValue("Big", "Evil", &error), HiveEditor::kDone) << error;
   EXPECT_EQ(editor->DeleteValue("Vendor\\Bad\\Sub", "v", &error), HiveEditor::kMissing);
   const std::string copy = editor->CopyPath();
   EXPECT_EQ(copy, copies_ + "/C_WINDOWS_system32_config_SOFTWARE.1");
@@ -166,7 +169,9 @@ TEST_F(HiveEditorTest, DeletesValuesAndKeysAfterACheckedCopy) {
   const std::string run = std::string("\\Microsoft\\Windows\\CurrentVersion\\Run");
   EXPECT_EQ(DumpFile(hive_), Without(lines, {run + "|Evil=1:C:\\evil.exe", "\\Vendor\\Bad",
                                              "\\Vendor\\Bad|On=4:01000000", "\\Vendor\\Bad\\Sub",
-                                             "\\Vendor\\Bad\\Sub|v=1:x"}));
+                                             "\\Vendor\\Bad\\Sub|v=1:x", "\\Big|Evil=1:x"}));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "\\Big|Blob=3:" + std::to_string(kMaxRewrittenValue + 1) + " bytes"),
+            lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), run + "|Caf\xE9=2:C:\\good.exe"), lines.end());
   // No temporary file is left; the copy stays.
   EXPECT_EQ(Files(), (std::vector<std::string>{copy, hive_}));
@@ -203,7 +208,8 @@ TEST_F(HiveEditorTest, HivesThatMayNotBeWrittenAreRefusedAndLeft) {
          hivetest::SetHeaderChecksum(&image);
          std::ofstream(t->hive_, std::ios::binary) << image;
        },
-       "has changes in its log not yet written to it (Windows did not shut down cleanly)"},
+       "has changes in its log not yet written to it (Windows did not shut down cleanly), and it has no "
+       "transaction log that can be used"},
       {"damaged list",
        [](HiveEditorTest* t) {
          std::string error;
@@ -249,6 +255,102 @@ TEST_F(HiveEditorTest, HivesThatMayNotBeWrittenAreRefusedAndLeft) {
   EXPECT_TRUE(HiveEditor::Open(hive_, kName, rules_, &error)) << error;
 }
 
+// Keys are told apart by their names as stored: two whose names the ANSI
+// code page shows alike are two keys, and a name with half a UTF-16 pair is
+// shown escaped; none marks the hive damaged, and deleting one leaves the
+// others.
+TEST_F(HiveEditorTest, NamesAreToldApartAsStored) {
+  {
+    hivetest::HiveWriter w(hive_);
+    ASSERT_TRUE(w.ok());
+    ASSERT_TRUE(w.String("Names\\\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "v", "a"));  // Привет
+    ASSERT_TRUE(w.String("Names\\\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87\xD0\xB8\xD0\xBA", "v", "b"));  // Ключик
+    ASSERT_TRUE(w.String("Names\\\xD0\x9F\xD0\xBF", "v", "c"));                                  // Пп
+    ASSERT_TRUE(w.String("Names\\Caf\xC3\xA9", "v", "d"));
+    ASSERT_TRUE(w.Commit());
+  }
+  // "Пп" as stored (UTF-16) becomes a lone high surrogate and an "A".
+  std::string image = Read(hive_);
+  const std::string stored("\x1F\x04\x3F\x04", 4);
+  const size_t at = image.find(stored);
+  ASSERT_NE(at, std::string::npos);
+  image.replace(at, 4, std::string("\x00\xD8\x41\x00", 4));
+  std::ofstream(hive_, std::ios::binary | std::ios::trunc) << image;
+
+  const std::string hello = "[U+041F][U+0440][U+0438][U+0432][U+0435][U+0442]";
+  const std::string key = "[U+041A][U+043B][U+044E][U+0447][U+0438][U+043A]";
+  const std::string broken = "[U+D800]A";
+  auto names = [&]() {
+    std::string error;
+    std::unique_ptr<HiveFile> hive = HiveFile::Open(hive_, "H", &error);
+    EXPECT_TRUE(hive) << error;
+    std::vector<std::string> out;
+    if (!hive) return out;
+    std::vector<HiveChild> children;
+    hive->Children(hive->Find(hive->Root(), "Names"), &children);
+    for (const HiveChild& c : children) out.push_back(c.name);
+    EXPECT_TRUE(hive->CheckAll()) << hive->Damage();
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"Caf\xE9", key, hello, broken}));
+
+  std::string error;
+  std::unique_ptr<HiveEditor> editor = HiveEditor::Open(hive_, kName, rules_, &error);
+  ASSERT_TRUE(editor) << error;
+  EXPECT_EQ(editor->DeleteKey("Names\\" + hello, &error), HiveEditor::kDone) << error;
+  // libhivex deletes no key whose name it cannot convert: refused with that
+  // reason, before anything changed, and the rest goes on.
+  EXPECT_EQ(editor->DeleteKey("Names\\" + broken, &error), HiveEditor::kRefused);
+  EXPECT_NE(error.find("holds a name that cannot be converted"), std::string::npos) << error;
+  ASSERT_TRUE(editor->Commit(&error)) << error;
+  EXPECT_EQ(names(), (std::vector<std::string>{"Caf\xE9", key, broken}));
+}
+
+// A hive Windows left dirty is changed as recovered from its logs: the
+// copies keep the hive and its log as found, the written hive holds what
+// only the log had (but what was deleted), and its sequence numbers are
+// past every log entry, so Windows applies none of them again.
+TEST_F(HiveEditorTest, ADirtyHiveIsChangedAsRecoveredFromItsLogs) {
+  WriteHive();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string found = Read(hive_);
+  {
+    hivetest::HiveWriter w(hive_, hivetest::HiveWriter::kKeep);
+    ASSERT_TRUE(w.String("Vendor\\Logged", "v", "only in the log"));
+    ASSERT_TRUE(w.String("Vendor\\Logged\\Evil", "v", "x"));
+    ASSERT_TRUE(w.Commit());
+  }
+  const std::string logged = Read(hive_);
+  const std::string dirty = hivetest::Dirty(found, 40);
+  const std::string log = hivetest::LogHeader(dirty, 40, 6) + hivetest::Entry(40, found, logged);
+  std::ofstream(hive_, std::ios::binary | std::ios::trunc) << dirty;
+  std::ofstream(hive_ + ".LOG1", std::ios::binary) << log;
+
+  std::string error;
+  std::unique_ptr<HiveEditor> editor = HiveEditor::Open(hive_, kName, rules_, &error);
+  ASSERT_TRUE(editor) << error;
+  EXPECT_EQ(editor->DeleteKey("Vendor\\Logged\\Evil", &error), HiveEditor::kDone) << error;
+  ASSERT_TRUE(editor->Commit(&error)) << error;
+  EXPECT_TRUE(Read(copies_ + "/C_WINDOWS_system32_config_SOFTWARE.1") == dirty);
+  EXPECT_TRUE(Read(copies_ + "/C_WINDOWS_system32_config_SOFTWARE.LOG1.1") == log);
+
+  const std::vector<std::string> after = DumpFile(hive_);
+  EXPECT_NE(std::find(after.begin(), after.end(), "\\Vendor\\Logged|v=1:only in the log"), after.end());
+  EXPECT_EQ(std::find(after.begin(), after.end(), "\\Vendor\\Logged\\Evil"), after.end());
+  EXPECT_NE(std::find(after.begin(), after.end(), "\\Vendor\\Good|v=1:kept"), after.end());
+  const std::string written = Read(hive_);
+  EXPECT_FALSE(HiveIsDirty(written));
+  EXPECT_GT(HiveWord(written, 4), 40u);
+
+  // Without its log the same hive is refused and left as it was.
+  std::ofstream(hive_, std::ios::binary | std::ios::trunc) << dirty;
+  fs::remove(hive_ + ".LOG1");
+  EXPECT_FALSE(HiveEditor::Open(hive_, kName, rules_, &error));
+  EXPECT_NE(error.find("has changes in its log not yet written to it"), std::string::npos) << error;
+  EXPECT_TRUE(Read(hive_) == dirty);
+}
+
 TEST_F(HiveEditorTest, AFailedChangeWritesNothing) {
   struct Case {
     const char* name;
@@ -262,11 +364,6 @@ TEST_F(HiveEditorTest, AFailedChangeWritesNothing) {
          return e->DeleteKey("Vendor\\Bad", error) == HiveEditor::kDone;
        },
        "no copy of C:\\WINDOWS\\system32\\config\\SOFTWARE can be made in"},
-      {"a value too large to write back",
-       [](HiveEditorTest*, HiveEditor* e, std::string* error) {
-         return e->DeleteValue("Big", "Evil", error) == HiveEditor::kDone;
-       },
-       "holds another value too large to be written back safely"},
       {"the hive changed meanwhile",
        [](HiveEditorTest* t, HiveEditor* e, std::string* error) {
          if (e->DeleteKey("Vendor\\Bad", error) != HiveEditor::kDone) return true;

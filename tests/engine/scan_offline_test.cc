@@ -453,15 +453,17 @@ TEST_F(HostileHiveTest, FilesThatAreNoHiveAreRefusedWithAReason) {
   bad_sum[0x1FC] ^= 1;
   std::string bad_root = sound;
   hivetest::Put32(&bad_root, 0x24, 0x7FFFFFF0u);
-  const std::string images[] = {"", sound.substr(0, 0x1800),
-                                sound.substr(0, sound.size() - 0x1000), bad_sum,
-                                bad_root, std::string(0x10000, 'x')};
+  const std::string images[] = {"", sound.substr(0, 0x1800), bad_sum, bad_root, std::string(0x10000, 'x')};
   for (const std::string& image : images) {
     std::string error;
     EXPECT_FALSE(HiveFile::OpenImage(image, "C:\\H", &error));
     EXPECT_EQ(error.rfind("C:\\H ", 0), 0u) << error;
   }
+  // A hive cut short is read as far as it goes, and said to be damaged.
   std::string error;
+  std::unique_ptr<HiveFile> cut = HiveFile::OpenImage(sound.substr(0, sound.size() - 0x1000), "C:\\H", &error);
+  ASSERT_TRUE(cut) << error;
+  EXPECT_NE(cut->Damage(), "");
   EXPECT_FALSE(HiveFile::Open(dir_ + "/missing", "C:\\M", &error));
   EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
 }

@@ -493,6 +493,156 @@ TEST_F(QuellixScanTest, HiveThatMayNotBeWrittenIsLeftWhole) {
   }
 }
 
+// A profile's hive that Windows left dirty, its last change (AnnRun) only
+// in its log: the scan reads it as Windows would after its recovery and
+// says so; without the log it reads the hive as found and says that. A
+// removal writes the recovered hive, after copies of the hive and its log.
+TEST_F(QuellixScanTest, ADirtyHiveIsScannedAndCleanedAsRecoveredFromItsLog) {
+  CleaningLayOut();
+  Install();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string ann = volume_ + "/Documents and Settings/ann/NTUSER.DAT";
+  std::string logged, stale;
+  ASSERT_TRUE(Env::Default()->ReadFileToString(ann, &logged));
+  {
+    hivetest::HiveWriter before(ann);
+    ASSERT_TRUE(before.String(kUserShellFolders, "Cookies", "%USERPROFILE%\\Cookies", 2));
+    ASSERT_TRUE(before.Commit());
+  }
+  ASSERT_TRUE(Env::Default()->ReadFileToString(ann, &stale));
+  const std::string dirty = hivetest::Dirty(stale, 50);
+  const std::string log = hivetest::LogHeader(dirty, 50, 6) + hivetest::Entry(50, stale, logged);
+  File("Documents and Settings/ann/NTUSER.DAT", dirty);
+  const std::string recovered_line =
+      "quellix-scan: the registry hive C:\\Documents and Settings\\ann\\NTUSER.DAT was recovered from its "
+      "transaction logs (1 entry), as Windows would at its next start\n";
+
+  // Without the log: the hive as found, said so; nothing of AnnRun.
+  EXPECT_EQ(Run({"--offline", volume_, "--deep"}), 1) << err_;
+  EXPECT_EQ(Count(out_, "AnnRun"), 0u) << out_;
+  EXPECT_NE(err_.find("NTUSER.DAT has changes that Windows did not finish writing to it, and it has no "
+                      "transaction log that can be used: it is scanned as found"),
+            std::string::npos)
+      << err_;
+
+  File("Documents and Settings/ann/ntuser.dat.LOG1", log);
+  EXPECT_EQ(Run({"--offline", volume_, "--deep"}), 1) << err_;
+  EXPECT_NE(out_.find(kAnnRun), std::string::npos) << out_;
+  EXPECT_NE(err_.find(recovered_line), std::string::npos) << err_;
+
+  EXPECT_EQ(Run({"--offline", volume_, "--deep", "--remove"}), 5) << out_ << err_;
+  EXPECT_NE(out_.find(std::string("\nremoved\tRegistry Value\t") + kAnnRun + "\n"), std::string::npos) << out_;
+  const std::string copies = volume_ + kProgram + "/Hives/";
+  std::string kept;
+  ASSERT_TRUE(Env::Default()->ReadFileToString(copies + "C_Documents and Settings_ann_NTUSER.DAT.1", &kept));
+  EXPECT_TRUE(kept == dirty);
+  ASSERT_TRUE(Env::Default()->ReadFileToString(copies + "C_Documents and Settings_ann_NTUSER.DAT.LOG1.1", &kept));
+  EXPECT_TRUE(kept == log);
+
+  // Written clean, past the log's entry: read as it is, without AnnRun.
+  EXPECT_EQ(Run({"--offline", volume_, "--deep"}), 1) << err_;
+  EXPECT_EQ(Count(out_, "AnnRun"), 0u) << out_;
+  EXPECT_EQ(err_.find("transaction log"), std::string::npos) << err_;
+}
+
+// Hostile volumes: paths that climb out of the volume, links to host
+// folders and files on the way, host paths in the hives, a profile that is a
+// link, and the program's own folders as links. Removal and quarantine
+// change nothing of the host and carry none of its bytes onto the volume.
+TEST_F(QuellixScanTest, NothingOutsideTheVolumeIsReachedFromIt) {
+  const std::string victim = dir_ + "/victim";
+  const std::string secret = "HOST-SECRET";
+  const std::string kShell = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // on the volume -> host
+    std::string bob_folder_value;  // a User Shell Folders value of bob's: "Name=data"
+    bool refusal_said;             // a line names a path refused (a link the walk only lists is not)
+  } cases[] = {
+      {"Program Files climbs out", {}, "", true},
+      {"Local AppData is a link to a host folder",
+       {{"Documents and Settings/bob/Local", victim}}, "Local AppData=%USERPROFILE%\\Local", false},
+      {"a shell folder names a host path", {}, "AppData=" + victim, true},
+      {"a shell folder names a drive the host lacks", {}, "AppData=Q:\\x", false},
+      {"a profile folder is a link", {{"Documents and Settings/ann", victim + "/profile"}}, "", true},
+      {"a file links to a host file", {{"WINDOWS/evil.dll", victim + "/evil.dll"}}, "", false},
+      {"the program's folders are links",
+       {{"Program Files/Quellix Free/Quarantine", victim},
+        {"Program Files/Quellix Free/Log", victim},
+        {"Program Files/Quellix Free/Hives", victim}},
+       "",
+       false},
+  };
+  for (const char* mode : {"--remove", "--quarantine"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + mode);
+      fs::remove_all(volume_);
+      fs::remove_all(victim);
+      fs::create_directories(volume_);
+      CleaningLayOut();
+      Install();
+      ASSERT_FALSE(HasFatalFailure());
+      scantest::DbBuilder db;
+      int spy = db.Threat("Spy");
+      for (const char* item : {"%WinDir%\\evil.dll", "%ProgramFiles%\\evil.dll", "%Local AppData%\\evil.dll",
+                               "%AppData%\\evil.dll"})
+        db.Item(kSectionB, item, spy);
+      db.Item(kSectionE, "AnnRun", spy);
+      db.Label("evil", spy);
+      ASSERT_TRUE(db.WriteFile(db_));
+      // The host's own: files the database names, and a profile with a hive.
+      fs::create_directories(victim + "/profile");
+      std::ofstream(victim + "/evil.dll") << secret;
+      fs::copy_file(volume_ + "/Documents and Settings/ann/NTUSER.DAT", victim + "/profile/NTUSER.DAT");
+      if (c.name == std::string("Program Files climbs out")) {
+        hivetest::HiveWriter software(volume_ + "/WINDOWS/system32/config/SOFTWARE", hivetest::HiveWriter::kKeep);
+        ASSERT_TRUE(software.String("Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                                    "C:\\..\\..\\..\\..\\..\\..\\..\\.." + victim));
+        ASSERT_TRUE(software.Commit());
+      }
+      if (!c.bob_folder_value.empty()) {
+        const size_t eq = c.bob_folder_value.find('=');
+        hivetest::HiveWriter bob(volume_ + "/Documents and Settings/bob/NTUSER.DAT", hivetest::HiveWriter::kKeep);
+        ASSERT_TRUE(bob.String(kShell, c.bob_folder_value.substr(0, eq), c.bob_folder_value.substr(eq + 1), 2));
+        ASSERT_TRUE(bob.Commit());
+      }
+      for (const auto& [on_volume, host] : c.links) {
+        fs::remove_all(volume_ + "/" + on_volume);
+        fs::create_directories(fs::path(volume_ + "/" + on_volume).parent_path());
+        fs::create_symlink(host, volume_ + "/" + on_volume);
+      }
+      std::map<std::string, std::string> host_before;
+      for (const auto& entry : fs::recursive_directory_iterator(victim)) {
+        std::string bytes;
+        Env::Default()->ReadFileToString(entry.path().string(), &bytes);
+        host_before[entry.path().string()] = bytes;
+      }
+
+      Run({"--offline", volume_, "--deep", mode});
+
+      std::map<std::string, std::string> host_after;
+      for (const auto& entry : fs::recursive_directory_iterator(victim)) {
+        std::string bytes;
+        Env::Default()->ReadFileToString(entry.path().string(), &bytes);
+        host_after[entry.path().string()] = bytes;
+      }
+      EXPECT_EQ(host_after, host_before) << out_ << err_;
+      // No file of the volume (links are not followed here) holds host bytes.
+      for (const auto& entry : fs::recursive_directory_iterator(volume_)) {
+        if (entry.is_symlink() || !entry.is_regular_file()) continue;
+        std::string bytes;
+        Env::Default()->ReadFileToString(entry.path().string(), &bytes);
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
+      }
+      if (c.refusal_said) {
+        EXPECT_NE(err_.find("leaves the volume or goes through a link: it is not reached"), std::string::npos)
+            << err_;
+      }
+      EXPECT_EQ(out_.find("removed\tFile\t" + victim), std::string::npos) << out_;
+    }
+  }
+}
+
 // --dry-run offline says what the cleaning would do to each finding and
 // changes nothing: not the volume, its hives, nor the quarantine folder.
 TEST_F(QuellixScanTest, DryRunOfflineReportsAndChangesNothing) {

@@ -466,9 +466,11 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
                 const OfflineCleaningOptions& cleaning) {
   std::vector<std::string> problems;
   std::string error;
+  // The volume is confined before anything on it is read.
+  ProcessDriveMap().AddConfined('C', args.offline);
   std::unique_ptr<OfflineVolume> volume = OfflineVolume::Open(args.offline, &problems, &error);
   if (!volume) return Fail(error);
-  ProcessDriveMap().Add('C', args.offline);
+  for (const std::string& line : volume->Notes()) Warn(line);
   for (const std::string& line : problems) Warn(line);
 
   VolumeProfiles profiles(volume.get());
@@ -561,6 +563,13 @@ int ScanOffline(const Args& args, FolderMap* slots, CIgnoreList* ignore_list,
     Warn(line);
     incomplete = true;
   }
+  size_t more_refused = 0;
+  for (const std::string& path : ProcessDriveMap().TakeRefusals(&more_refused)) {
+    Warn(AnsiToUtf8(path) + " leaves the volume or goes through a link: it is not reached");
+    incomplete = true;
+  }
+  if (more_refused > 0)
+    Warn(std::to_string(more_refused) + " more paths that leave the volume or go through a link are not reached");
   if (found && cleaner && !cleaning.dry_run) return cleaner->AnythingLeft() ? kExitSomethingLeft : kExitAllHandled;
   if (found) return kExitFound;
   return incomplete ? kExitOfflineIncomplete : kExitNothingFound;
@@ -818,8 +827,11 @@ int main(int argc, char** argv) {
   db = std::make_unique<CThreatDatabase>();
 #else
   if (args.all_users) return Fail("--all-users works on the running Windows only (quellix-scan.exe)");
+  // Offline, every drive is confined: the paths the volume holds never leave it.
   for (const std::string& drive : args.drives) {
-    if (!ProcessDriveMap().AddOption(drive)) return Fail("bad --drive " + drive + " (use X=DIR)");
+    bool added = args.offline.empty() ? ProcessDriveMap().AddOption(drive)
+                                      : ProcessDriveMap().AddOptionConfined(drive);
+    if (!added) return Fail("bad --drive " + drive + " (use X=DIR)");
   }
   FolderMap folders;
   for (const std::string& slot : args.slots) {
